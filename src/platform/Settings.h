@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// What is not scene data, from quintile.json in the data folder (created on first run, mode
+// 0600 because it holds the reward key). Command-line flags override it.
+struct Settings {
+    std::string rewardServerUrl;   // "rewardServerUrl"
+    std::string rewardKey;         // "rewardKey": the reward server's 16-character AES key; never logged
+    std::string termsUrl = "https://quintile.example/terms";      // "termsUrl"
+    std::string privacyUrl = "https://quintile.example/privacy";  // "privacyUrl"
+    std::string supportEmail = "support@quintile.example";        // "supportEmail"
+    bool cashFeaturesEnabled = true;  // "cashFeaturesEnabled": the kill switch (false keeps the reward gate closed)
+    bool rdmDebug = false;            // "rdmDebug": the advertising SDK's debug switch (reward engine logs)
+
+    // Reads path, creating it with the defaults when missing. Unknown members are kept as
+    // they are; a malformed file is logged and the defaults are used (the file is not rewritten).
+    static Settings load(const std::string& path);
+    bool save(const std::string& path) const;
+};
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/engine/Node.h"
+
+namespace engine {
+
+enum class Ease {
+    Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic,
+    InQuart, OutQuart, InOutQuart, InExpo, OutExpo, InOutExpo, InBack, OutBack, InOutBack,
+    InElastic, OutElastic, InOutElastic, InBounce, OutBounce, InOutBounce
+};
+float evaluateEase(Ease e, float t);  // t in [0, 1]
+
+enum class LoopType { Restart, Yoyo, Incremental };
+
+class Tweens;
+struct TweenData;
+
+// Handle to a pooled tween or sequence. Reads as inactive once the tween has completed
+// or been killed, even when its pool slot is reused.
+class Tween {
+public:
+    Tween() = default;
+    bool active() const;
+    bool playing() const;
+    // Fluent setters; each is a no-op on an inactive handle.
+    Tween& setEase(Ease e);
+    Tween& setDelay(float seconds);
+    Tween& setLoops(int loops, LoopType type = LoopType::Restart);  // -1 = forever
+    Tween& setId(int id);
+    Tween& setTarget(const void* target);   // for kill by target
+    Tween& setOwner(Node* owner);           // destroying the owner kills the tween
+    Tween& setUnscaled(bool unscaled = true);  // runs on the unscaled clock
+    Tween& setRelative(bool relative = true);  // end value is an offset from the start value
+    Tween& setAutoKill(bool autoKill);      // false keeps it alive (paused at the end) after completion
+    Tween& onStart(std::function<void()> f);
+    Tween& onUpdate(std::function<void()> f);
+    Tween& onStepComplete(std::function<void()> f);  // every loop
+    Tween& onComplete(std::function<void()> f);
+    Tween& onKill(std::function<void()> f);         // completion or kill
+
+    // Sequences only: children are moved into the sequence and stop running on their own.
+    Tween& append(Tween t);
+    Tween& join(Tween t);  // starts with the last appended element
+    Tween& insert(float at, Tween t);
+    Tween& appendInterval(float seconds);
+    Tween& prependInterval(float seconds);
+    Tween& appendCallback(std::function<void()> f);
+    Tween& insertCallback(float at, std::function<void()> f);
+
+    void pause();
+    void play();
+    void restart();
+    // Jumps to the end (running callbacks) when complete is true.
+    void kill(bool complete = false);
+    void complete();
+    float duration(bool includeLoops = true) const;
+    float elapsed() const;
+    int id() const;
+
+private:
+    friend class Tweens;
+    Tween(Tweens* owner, uint32_t index, uint32_t gen) : tw_(owner), index_(index), gen_(gen) {}
+    TweenData* data() const;
+    Tweens* tw_ = nullptr;
+    uint32_t index_ = 0, gen_ = 0;
+};
+
+// The tweening facility: delayed calls, sequences, value and property tweens.
+// Tweens start counting on the first update after creation, in creation order.
+class Tweens {
+public:
+    Tweens();
+    ~Tweens();
+    void reserve(size_t tweens, size_t sequences);
+
+    Tween delayedCall(float delay, std::function<void()> f);
+    Tween value(float from, float to, float duration, std::function<void(float)> setter);
+    Tween value(Vec2 from, Vec2 to, float duration, std::function<void(Vec2)> setter);
+    Tween value(Color from, Color to, float duration, std::function<void(Color)> setter);
+    // Property tweens: target and owner are the node; the start value is read on start.
+    Tween moveTo(Node& n, Vec2 to, float duration);        // local position
+    Tween moveXTo(Node& n, float x, float duration);
+    Tween moveYTo(Node& n, float y, float duration);
+    Tween worldMoveTo(Node& n, Vec2 to, float duration);
+    Tween scaleTo(Node& n, Vec2 to, float duration);
+    Tween scaleTo(Node& n, float to, float duration) { return scaleTo(n, Vec2{to, to}, duration); }
+    Tween rotateTo(Node& n, float degrees, float duration);
+    Tween fadeTo(Node& n, float alpha, float duration);    // the node's alpha
+    Tween punchScale(Node& n, Vec2 punch, float duration, int vibrato = 10, float elasticity = 1);
+    Tween shakePosition(Node& n, float duration, float strength, int vibrato = 10);
+    Tween sequence();
+    // A frame-driven step: called every frame with the frame time until it returns false.
+    Tween routine(std::function<bool(float dt)> step);
+
+    int kill(int id, bool complete = false);       // returns how many were killed
+    int killTarget(const void* target, bool complete = false);
+    int killOwner(const Node* owner);              // called when a node is destroyed
+    void killAll();
+    bool isTweening(int id) const;
+    bool isTweeningTarget(const void* target) const;
+    size_t activeCount() const;
+
+    // Advances every running tween; called once per frame by the world.
+    void update(float scaledDt, float unscaledDt);
+
+private:
+    friend class Tween;
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace engine
