@@ -17,6 +17,9 @@ struct PrefValue {
 // A typed key-value preference store. Writes change memory; save() commits them all at once,
 // so a crash loses at most the writes since the last save. Reading a key stored under another
 // type answers the caller's default.
+// Int and String are distinct from everything; Float and Double share one numeric field, so a
+// Float key read with getDouble widens exactly and a Double key read with getFloat rounds
+// (overflowing to infinity).
 class PrefStore {
 public:
     virtual ~PrefStore() = default;

@@ -7,6 +7,7 @@
 
 #include "platform/PrefStore.h"
 #include "platform/Settings.h"
+#include "platform/net/Http.h"
 
 namespace platform {
 
@@ -85,6 +86,7 @@ struct Services {
     Settings settings;
     std::string dataDir;
     bool headless = true;
+    HttpClient* http = nullptr;
     AdSdkBridge* adSdk = nullptr;
     AnalyticsService* analytics = nullptr;
     Haptics* haptics = nullptr;

@@ -13,8 +13,6 @@ struct PointerEvent {
     Vec2 delta;          // movement since the previous event (drag)
 };
 
-enum class Key { Backspace, Enter, Left, Right, Home, End, Delete, Escape };
-
 // Pointer and keys. Backends queue raw events; the world dispatches them at the start of a
 // frame. Only one pointer is tracked (no multi-touch).
 class Input {
@@ -31,7 +29,7 @@ public:
     Vec2 pointerPosition() const { return pointer_; }
     Node* pressed() const { return pressed_.get(); }
     Node* focused() const { return focused_.get(); }
-    void setFocus(Node* n) { focused_ = n ? Ref<Node>(n) : Ref<Node>(); }
+    void setFocus(Node* n);
     void setMultiTouch(bool) {}  // one pointer only, on every backend
 
     // Immediate dispatch, used by the frame loop and by the driver.

@@ -14,6 +14,8 @@ class Node;
 class Renderer;
 struct PointerEvent;
 
+enum class Key { Backspace, Enter, Left, Right, Home, End, Delete, Escape };
+
 // Slot table behind Ref<T>: a destroyed node's slot bumps its generation, so every
 // handle to it reads as absent from then on, even if the slot is reused.
 class NodeSlots {
@@ -150,6 +152,11 @@ public:
     virtual void onPointerUp(const PointerEvent&) {}
     virtual void onPointerClick(const PointerEvent&) {}
     virtual void onDrag(const PointerEvent&) {}
+    // Keyboard, delivered to the focused node (a press on it focuses it).
+    virtual bool acceptsFocus() const { return false; }
+    virtual void onTextInput(const std::string& /*utf8*/) {}
+    virtual void onKey(Key) {}
+    virtual void onFocusChanged(bool /*focused*/) {}
     // Canvas-group semantics; plain nodes pass everything through.
     virtual bool groupInteractable() const { return true; }
     virtual bool groupBlocksRaycasts() const { return true; }
@@ -158,7 +165,8 @@ public:
 
 private:
     friend class World;
-    void attachTo(Node* p);
+    std::unique_ptr<Node> detachRaw();
+    void compactChildren();
     void refreshActive(bool parentActive, bool parentInWorld);
     void runDestroyHooks();
     void collectPendingStart();

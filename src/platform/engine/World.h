@@ -30,6 +30,7 @@ public:
     // Replaces the scene at the end of the next frame.
     bool loadSceneAsync(const std::string& name);
     bool loading() const { return !pending_.empty(); }
+    bool loadingAsync() const { return !pending_.empty() && pendingFrames_ > 0; }
     const std::string& activeScene() const { return active_; }
 
 private:
@@ -86,6 +87,9 @@ public:
     bool quitting() const { return quitting_; }
     void onQuit(std::function<void()> f) { quitListeners_.push_back(std::move(f)); }
 
+    // Builds the named scene at once (the first scene at start-up); false when unknown.
+    bool loadSceneNow(const std::string& name);
+
     // Per-frame services (network completions), run after the update hooks.
     int addPoller(std::function<void()> f);
     void removePoller(int id);
@@ -95,11 +99,13 @@ public:
     void scheduleDestroy(Node& n);
     bool traversing() const { return traversing_ > 0; }
     void noteHoles(Node& parent);
+    void forgetNode(Node& n);  // a node is being freed: drop it from every pending list
 
 private:
     void updateTree(Node& n, float dt);
     void drawTree(Node& n, Renderer& r, const DrawState& parent);
     void endOfFrame();
+    void endOfFramePendingOnly();
     void switchScene();
 
     std::unique_ptr<Node> rootOwner_;

@@ -1,0 +1,8 @@
+#include "ads/AdManager.h"
+
+AdManager& AdManager::instance() {
+    static AdManager m;
+    return m;
+}
+
+void AdManager::startupInit() { started_ = true; }

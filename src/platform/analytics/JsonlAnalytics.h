@@ -1,0 +1,27 @@
+#pragma once
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/Services.h"
+
+namespace platform {
+
+// Stand-in for the hosted analytics service: one JSON line per event in analytics.jsonl.
+class JsonlAnalytics : public AnalyticsService {
+public:
+    using Clock = std::function<double()>;  // epoch seconds of the wall clock
+    JsonlAnalytics(const std::string& path, Clock clock);
+    void checkDependencies(std::function<void(const std::string&)> done) override;
+    void logEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params) override;
+    void setUserProperty(const std::string& name, const std::string& value) override;
+    std::string status = "available";  // what the dependency check answers
+
+private:
+    void writeLine(const std::string& line);
+    std::string path_;
+    Clock clock_;
+    std::ofstream out_;
+};
+
+}  // namespace platform

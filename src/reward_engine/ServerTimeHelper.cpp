@@ -1,0 +1,3 @@
+#include "reward_engine/ServerTimeHelper.h"
+
+void ServerTimeHelper::getServerTime() {}
