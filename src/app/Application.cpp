@@ -72,7 +72,7 @@ int run(platform::Backend& backend, const Options& opt) {
         double now = backend.seconds();
         double dt = fixedStep ? step : std::max(0.0, now - last);
         last = now;
-        world.frame(static_cast<float>(dt));
+        world.frame(dt);
         if (driver) driver->afterFrame(dt);
         if (!opt.headless) {
             backend.present(world);

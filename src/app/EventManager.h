@@ -43,9 +43,11 @@ public:
         if (listener) remove(typeOf<T>(), static_cast<EventListenerBase*>(listener));
     }
     // Delivers a copy of the event to every listener of T, in registration order; returns
-    // when all have run.
+    // when all have run. Taken by value: a listener that raises the same type again (and so
+    // rewrites a shared instance such as BoosterChangedEvent::e) does not change what the
+    // remaining listeners of this dispatch receive.
     template <class T>
-    static void TriggerEvent(const T& newEvent);
+    static void TriggerEvent(T newEvent);
 
     template <class T>
     static bool SubscriptionExists(const EventListener<T>* receiver) {
@@ -62,7 +64,7 @@ public:
 
 private:
     template <class T>
-    static inline const char tag = 0;
+    static inline char tag = 0;  // writable, so no linker folds two tags into one address
 
     struct Entry {
         EventListenerBase* listener;
@@ -83,7 +85,7 @@ public:
 };
 
 template <class T>
-void EventManager::TriggerEvent(const T& newEvent) {
+void EventManager::TriggerEvent(T newEvent) {
     using E = std::remove_cvref_t<T>;
     const EventTypeId type = typeOf<E>();
     if (!HasListeners(type)) return;

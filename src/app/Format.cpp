@@ -213,7 +213,7 @@ std::string customNumber(Decimal d, std::string_view f) {
                 if (decimalPos < 0) {
                     if (firstZeroInt < 0) firstZeroInt = digitCount;
                 } else {
-                    lastZeroFrac = digitCount - decimalPos;
+                    lastZeroFrac = digitCount - decimalPos + 1;
                 }
                 ++digitCount;
                 break;

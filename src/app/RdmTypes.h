@@ -1,5 +1,4 @@
 #pragma once
 
-// Reward-engine types named by the app layer. The reward engine owns their definitions; the
-// event bus only passes an RdmItem by reference.
-struct RdmItem;
+// Reward-engine types named by the app layer; the reward engine defines them.
+#include "reward_engine/RdmItem.h"

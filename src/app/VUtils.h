@@ -35,7 +35,8 @@ public:
     // dots: the first maxLength characters are returned ("" when maxLength <= 0).
     static std::string CutString(std::string_view text, int maxLength);
 
-    // Composite formatting (app::formatString).
+    // Composite formatting (app::formatString). Each call builds its own text, so unlike a
+    // shared builder it needs no lock and may be called from any thread.
     template <class... A>
     static std::string FormatString(std::string_view format, const A&... args) {
         return app::formatString(format, args...);

@@ -17,7 +17,11 @@ struct Settings {
     // Reads path, creating it with the defaults when missing. Unknown members are kept as
     // they are; a malformed file is logged and the defaults are used (the file is not rewritten).
     static Settings load(const std::string& path);
+    // Writes the members above over raw (so unknown members survive, in their order), to a
+    // temporary file of mode 0600 that then replaces path. False (logged) when it cannot.
     bool save(const std::string& path) const;
+
+    std::string raw;  // the JSON object last loaded from the file; "" when there was none
 };
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <utility>
+
+#include "platform/Services.h"
 
 // What the reward engine is started with: the SDK's static device information and the
 // install attribution's network.
@@ -11,4 +14,13 @@ struct InitInfo {
     std::string deviceId;
     std::string channel;
     std::string packageName;
+
+    InitInfo() = default;
+    InitInfo(const platform::DeviceInfo& staticInfo, std::string channel_)
+        : gameId(staticInfo.gameName),
+          idfa(staticInfo.advertisingId),
+          appVersion(staticInfo.appVersion),
+          deviceId(staticInfo.deviceId),
+          channel(std::move(channel_)),
+          packageName(staticInfo.packageName) {}
 };

@@ -1,3 +1,68 @@
 #include "reward_engine/ServerTimeHelper.h"
 
-void ServerTimeHelper::getServerTime() {}
+#include "app/PrefKeys.h"
+#include "platform/Services.h"
+#include "platform/engine/World.h"
+#include "reward_engine/RdmApi.h"
+#include "reward_engine/RdmTaskHost.h"
+
+int ServerTimeHelper::serverTimeAtAppOpen = 0;
+bool ServerTimeHelper::requesting_ = false;
+
+namespace {
+int runSeconds() {
+    auto* w = engine::World::currentOrNull();
+    return w ? static_cast<int>(w->time().realtimeSinceStartup) : 0;
+}
+}  // namespace
+
+RdmTaskHost& ServerTimeHelper::host() {
+    // Never freed at exit: its destructor would reach services that are already gone.
+    static RdmTaskHost* h = new RdmTaskHost();
+    return *h;
+}
+
+void ServerTimeHelper::getServerTime() {
+    if (hasServerTime() || requesting_) return;
+    requesting_ = true;
+    RdmApi::GetTimestampFromNetwork(
+        &host(), [](int seconds) { onAnswer(seconds); },
+        [](long long, const std::string&) { requesting_ = false; });
+}
+
+void ServerTimeHelper::onAnswer(int seconds) {
+    requesting_ = false;
+    if (auto* store = platform::services().encrypted) {
+        store->setInt(PrefKeys::LAST_SERVER_TIMESTAMP, seconds);
+        auto* w = engine::World::currentOrNull();
+        store->setString(PrefKeys::LAST_REQUESTED_STIME_LOCAL_TIME, w ? w->wallClock().now().iso() : std::string());
+        store->save();
+    }
+    serverTimeAtAppOpen = seconds - runSeconds();
+}
+
+int ServerTimeHelper::nowTimestamp() { return serverTimeAtAppOpen + runSeconds(); }
+
+void ServerTimeHelper::markTimestamp(const std::string& key) {
+    if (!hasServerTime()) return;
+    auto* store = platform::services().encrypted;
+    if (!store) return;
+    store->setInt(key, nowTimestamp());
+    store->save();
+}
+
+int ServerTimeHelper::getMarkedTimestamp(const std::string& key) {
+    auto* store = platform::services().encrypted;
+    return store ? store->getInt(key, 0) : 0;
+}
+
+bool ServerTimeHelper::hasMarkedTimestamp(const std::string& key) {
+    auto* store = platform::services().encrypted;
+    return store && store->hasKey(key);
+}
+
+void ServerTimeHelper::reset() {
+    host().CancelAll();
+    requesting_ = false;
+    serverTimeAtAppOpen = 0;
+}

@@ -1,7 +1,28 @@
 #pragma once
+#include <string>
 
-// The reward server's clock. Fetched at boot; the exchange itself joins with the reward-engine work.
+class RdmTaskHost;
+
+// The reward server's clock for the game's 24-hour and 3-day timers, independent of the
+// device's date: server time at start-up plus the run clock.
 class ServerTimeHelper {
 public:
+    static int serverTimeAtAppOpen;  // seconds; 0 = unknown
+
+    // Asks the server unless the time is known (or a request is already out).
     static void getServerTime();
+    static bool hasServerTime() { return serverTimeAtAppOpen > 0; }
+    // Meaningful only when hasServerTime().
+    static int nowTimestamp();
+    // Stores nowTimestamp under key in the encrypted store; nothing without server time.
+    static void markTimestamp(const std::string& key);
+    static int getMarkedTimestamp(const std::string& key);
+    static bool hasMarkedTimestamp(const std::string& key);
+    // A new run (tests): forgets the time and drops a pending request.
+    static void reset();
+
+private:
+    static RdmTaskHost& host();
+    static void onAnswer(int seconds);
+    static bool requesting_;
 };

@@ -109,7 +109,9 @@ TEST_F(Prefs, HighScoreMerge) {
         for (int s : c.scores) GameProgress::updateToHighscore(s);
         EXPECT_EQ(GameProgress::listHighscore, c.after);
         GameProgress::init();  // what was stored is what is in memory
-        if (c.before != c.after || c.before.empty()) EXPECT_EQ(GameProgress::listHighscore, c.after);
+        if (c.before != c.after || c.before.empty()) {
+            EXPECT_EQ(GameProgress::listHighscore, c.after);
+        }
         encrypted.deleteAll();
     }
 }

@@ -26,7 +26,7 @@ TEST(VUtilsTimers, FormatTimerPicksTheTwoLargestUnits) {
         {HOUR, "1h 0m"},
         {DAY - 1, "23h 59m"},
         {DAY, "1d 0h"},
-        {DAY + HOUR + 1, "1d 1h"},
+        {DAY + HOUR + MINUTE + 1, "1d 1h"},
         {3 * DAY + 23 * HOUR + 59 * MINUTE, "3d 23h"},
     };
     for (const auto& c : cases) EXPECT_EQ(VUtils::formatTimer(c.seconds), c.expected) << c.seconds;
@@ -35,7 +35,7 @@ TEST(VUtilsTimers, FormatTimerPicksTheTwoLargestUnits) {
 TEST(VUtilsTimers, FormatTimerHoursDoesNotWrapAtADay) {
     const char* colon = "{0:00}:{1:00}:{2:00}";
     const char* units = "{0:00}h {1:00}m {2:00}s";
-    EXPECT_EQ(VUtils::formatTimerHours(DAY + HOUR + 1, colon), "25:01:01");
+    EXPECT_EQ(VUtils::formatTimerHours(DAY + HOUR + MINUTE + 1, colon), "25:01:01");
     EXPECT_EQ(VUtils::formatTimerHours(100 * HOUR, colon), "100:00:00");
     EXPECT_EQ(VUtils::formatTimerHours(5, colon), "00:00:05");
     EXPECT_EQ(VUtils::formatTimerHours(-1, colon), "00:00:00");

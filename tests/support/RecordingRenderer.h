@@ -8,7 +8,7 @@
 namespace testing_support {
 
 struct DrawCall {
-    enum Kind { FillRect, StrokeRect, FillEllipse, Triangles, Text, PushClip, PopClip } kind;
+    enum Kind { FillRect, StrokeRect, FillEllipse, Triangles, Text, PushClip, PopClip } kind = FillRect;
     engine::Affine m;
     engine::Rect rect;  // local rect, or the reference-space rect of a clip
     engine::Color color;
@@ -24,35 +24,44 @@ class RecordingRenderer : public engine::Renderer {
 public:
     std::vector<DrawCall> calls;
 
+    static DrawCall call(DrawCall::Kind k, const engine::Affine& m = {}, const engine::Rect& r = {}, engine::Color c = {}) {
+        DrawCall d;
+        d.kind = k;
+        d.m = m;
+        d.rect = r;
+        d.color = c;
+        return d;
+    }
+
     void fillRect(const engine::Affine& m, const engine::Rect& local, engine::Color c, float cornerRadius) override {
-        DrawCall d{DrawCall::FillRect, m, local, c};
+        DrawCall d = call(DrawCall::FillRect, m, local, c);
         d.cornerRadius = cornerRadius;
         calls.push_back(std::move(d));
     }
     void strokeRect(const engine::Affine& m, const engine::Rect& local, engine::Color c, float thickness, float cornerRadius) override {
-        DrawCall d{DrawCall::StrokeRect, m, local, c};
+        DrawCall d = call(DrawCall::StrokeRect, m, local, c);
         d.thickness = thickness;
         d.cornerRadius = cornerRadius;
         calls.push_back(std::move(d));
     }
     void fillEllipse(const engine::Affine& m, const engine::Rect& local, engine::Color c) override {
-        calls.push_back(DrawCall{DrawCall::FillEllipse, m, local, c});
+        calls.push_back(call(DrawCall::FillEllipse, m, local, c));
     }
     void fillTriangles(const engine::Affine& m, const engine::Vec2* pts, size_t count, engine::Color c) override {
-        DrawCall d{DrawCall::Triangles, m, {}, c};
+        DrawCall d = call(DrawCall::Triangles, m, {}, c);
         d.points.assign(pts, pts + count);
         calls.push_back(std::move(d));
     }
     void drawText(const engine::Affine& m, engine::Vec2 topLeft, std::string_view utf8, float size, engine::Color c, bool bold) override {
-        DrawCall d{DrawCall::Text, m, {}, c};
+        DrawCall d = call(DrawCall::Text, m, {}, c);
         d.topLeft = topLeft;
         d.text.assign(utf8);
         d.size = size;
         d.bold = bold;
         calls.push_back(std::move(d));
     }
-    void pushClip(const engine::Rect& reference) override { calls.push_back(DrawCall{DrawCall::PushClip, {}, reference, {}}); }
-    void popClip() override { calls.push_back(DrawCall{DrawCall::PopClip, {}, {}, {}}); }
+    void pushClip(const engine::Rect& reference) override { calls.push_back(call(DrawCall::PushClip, {}, reference)); }
+    void popClip() override { calls.push_back(call(DrawCall::PopClip)); }
 
     std::vector<const DrawCall*> of(DrawCall::Kind k) const {
         std::vector<const DrawCall*> out;

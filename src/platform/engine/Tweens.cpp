@@ -365,16 +365,19 @@ struct Tweens::Impl {
         return true;
     }
 
+    // vibrato counts swings per second, so a short punch does not alias into noise at 60 fps.
+    static int swings(const TweenData& d) { return std::max(2, static_cast<int>(d.vibrato * d.duration)); }
+
     static double punchFactor(const TweenData& d, double e) {
         if (e <= 0 || e >= 1) return 0;
-        double s = std::sin(e * kPi * std::max(1, d.vibrato));
+        double s = std::sin(e * kPi * swings(d));
         if (s < 0) s *= d.elasticity;
         return s * (1 - e);
     }
 
     static Vec2 shakeOffset(const TweenData& d, double e) {
         if (e <= 0 || e >= 1) return {0, 0};
-        int n = std::max(1, d.vibrato);
+        int n = swings(d);
         double x = e * n;
         int k = static_cast<int>(x);
         auto point = [&](int i) -> Vec2 {

@@ -106,7 +106,7 @@ public:
     Tween scaleTo(Node& n, float to, float duration) { return scaleTo(n, Vec2{to, to}, duration); }
     Tween rotateTo(Node& n, float degrees, float duration);
     Tween fadeTo(Node& n, float alpha, float duration);    // the node's alpha
-    // Both return the node to its original value at the end.
+    // Both return the node to its original value at the end; vibrato is swings per second.
     Tween punchScale(Node& n, Vec2 punch, float duration, int vibrato = 10, float elasticity = 1);
     Tween shakePosition(Node& n, float duration, float strength, int vibrato = 10);
     Tween sequence();

@@ -96,10 +96,10 @@ void World::removePoller(int id) {
         if (p.first == id) p.second = nullptr;
 }
 
-void World::frame(float realDt) {
-    if (realDt < 0) realDt = 0;
-    time_.unscaledDeltaTime = realDt;
-    time_.deltaTime = std::min(realDt, time_.maximumDeltaTime) * time_.timeScale;
+void World::frame(double realDt) {
+    if (!(realDt > 0)) realDt = 0;
+    time_.unscaledDeltaTime = static_cast<float>(realDt);
+    time_.deltaTime = std::min(static_cast<float>(realDt), time_.maximumDeltaTime) * time_.timeScale;
     time_.unscaledTime += realDt;
     time_.realtimeSinceStartup += realDt;
     time_.time += time_.deltaTime;

@@ -80,7 +80,7 @@ public:
 
     // One frame: input, first-frame hooks, tweens, update hooks, pollers, end of frame
     // (deferred destroys, scene loads). realDt is the real time since the previous frame.
-    void frame(float realDt);
+    void frame(double realDt);
     void render(Renderer& r);
     // Application quit: onApplicationQuit on every created node, then the quit listeners.
     void quit();

@@ -67,10 +67,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    struct Row;
     SqlitePrefStore(std::string path, bool encrypted);
-    void attach(const std::string& dbPath, std::string* problems, std::vector<Row>* rows);
-    void loadRows(const std::vector<Row>& rows);
     void put(const std::string& key, PrefValue v);
     const PrefValue* find(const std::string& key) const;
     bool writeDirty();

@@ -105,7 +105,7 @@ void InputField::onPointerClick(const PointerEvent&) {
 }
 
 void InputField::onDeactivated() {
-    if (focused()) World::current().input().setFocus(nullptr);
+    if (focused()) World::currentOrNull()->input().setFocus(nullptr);  // focused() implies a world
 }
 
 bool InputField::accepts(char32_t cp, std::string_view before, std::string_view after) const {

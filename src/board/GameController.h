@@ -1,0 +1,158 @@
+#pragma once
+#include <array>
+#include <deque>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "app/EventManager.h"
+#include "app/Events.h"
+#include "board/BoardHooks.h"
+#include "board/BoardRules.h"
+#include "board/SuitData.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Tweens.h"
+
+class Cell;
+class CellRdm;
+class FloatingScore;
+
+// The board's input lock: taps are accepted only while Idle.
+enum class CellState { Idle = 0, Move = 1 };
+
+constexpr std::string_view enumName(CellState s) { return s == CellState::Idle ? "Idle" : "Move"; }
+
+// The board of one game: owns the tiles and the floating marks, and conducts every turn. It
+// asks the rules (board/BoardRules.h) what happens and schedules how it looks, with every
+// board delay scaled by durationMultiply and tied to this node's lifetime. The node itself is
+// the board's transform (blasts shake it); the tile container and the effect layers are its
+// children.
+class GameController : public engine::Node, public EventListener<RdmStatusChangedEvent> {
+public:
+    static GameController* instance;  // the board of the current game scene, or nullptr
+
+    static constexpr int BOARD_SIZE_X = board::BOARD_SIZE_X;
+    static constexpr int BOARD_SIZE_Y = board::BOARD_SIZE_Y;
+    static constexpr int CELL_PP_NUMBER = board::CELL_PP_NUMBER;
+    static constexpr int CELL_AM_NUMBER = board::CELL_AM_NUMBER;
+    static constexpr int CELL_POOL_SIZE = 30;
+    static constexpr int FLOATING_SCORE_POOL_SIZE = 10;
+    static constexpr int FLYING_GIFT_TIMER_ID = -9843;
+    static constexpr float FLYING_GIFT_INTERVAL = 30.f;
+    static constexpr float BOARD_FRAME_SIZE = 1010.f;
+
+    GameController();
+    ~GameController() override;
+
+    // Looks of the tiles, cycled by number; must not be empty.
+    std::vector<SuitData> listSuitData;
+    BoardHooks hooks;  // starts as a copy of BoardHooks::defaults()
+
+    // Model. A place is empty only while tiles disappear and the board refills.
+    std::array<std::array<engine::Ref<Cell>, BOARD_SIZE_X>, BOARD_SIZE_Y> cellMatrix{};
+    std::vector<engine::Ref<Cell>> cellPool;
+    std::vector<engine::Ref<FloatingScore>> floatingScorePool;
+    CellState cellState = CellState::Move;
+    board::BoardState state;
+    BoosterType usingBoosterType = BoosterType::None;
+    bool isRdmEnabled = false;
+    int rdmCellCount = 0;
+    bool isMetaFeaturing = false, isMetaFeaturingAsync = false;
+    static bool autoShow24hAM;
+    // What runs when a chain has settled: the tap's or the booster's turn end.
+    std::function<void()> onMergeUpEnded;
+    std::vector<board::MergeGroup> listMergingCells;  // the groups of the current step
+    std::vector<engine::Ref<Cell>> shakingTipCells;
+    std::deque<int> queuedDrops;  // numbers the next refill tiles take before random ones
+
+    // Views (children of this node).
+    engine::Node* boardMask = nullptr;      // clips the tiles to the board
+    engine::Node* cellContainer = nullptr;  // the tiles; place positions from Cell::matrixPosition
+    engine::Node* fxLayer = nullptr;        // bursts
+    engine::Node* floatingScoreContainer = nullptr;
+
+    // Read-only views of the state.
+    int score() const { return state.score; }
+    int getLife() const { return state.life; }
+    float durationMultiply() const { return state.durationMultiply; }
+    int currentReached() const { return state.currentReached; }
+    bool isUsingBooster() const { return usingBoosterType != BoosterType::None; }
+    Cell* cellAt(int row, int col) const;
+    board::Grid numbers() const;  // 0 for an empty place
+    int cellsCreated() const { return cellsCreated_; }  // ordinary tile objects made so far
+
+    // New game and progression.
+    void setupNewGame();
+    void setupForRdm();
+    int getRandomCellNumber();
+    int getRandomCellNumberOnDrop();
+    const SuitData* getRandomSuit(int number) const;
+    const SuitData* getNewSuitBaseOnOldSuit(int number) const { return getRandomSuit(number); }
+    void processReached(int newNumber);
+    void setLife(int n);  // stores min(n, 5); no lower bound
+    void updateLife(int delta) { setLife(state.life + delta); }
+
+    // Pools.
+    Cell* getCellFromPool();
+    // An ordinary tile joins the pool one frame later; a cash tile is destroyed.
+    void returnCellToPool(Cell& cell);
+    FloatingScore* getFloatingScoreFromPool();
+    void returnFloatingScoreToPool(FloatingScore& mark);
+    void showFloatingScore(int score, engine::Vec2 worldPosition);
+    // A cash tile in the tile container (not placed on the board yet).
+    CellRdm* createRdmCell(int number);
+
+    // Turns.
+    void clickCell(Cell& cell);
+    void checkToMergeUp(std::function<void()> noMerge, std::span<Cell* const> tiles);
+    void performMergeUp();
+    void dropCellsDown();
+    void checkToMergeUpWholeBoard();
+    void settleMergeUpEnded(std::function<void()> callback);
+    void mergeUpEndedCallbackOnSwap();
+    void mergeUpEndedCallbackOnBooster();
+    void decreaseSwapCountToResetScoreMultiplier();
+    void playFeedbackSound(int index);
+    void countRdmCell();
+    void setIsMetaFeaturing(bool f) { isMetaFeaturing = f; }
+    void setIsMetaFeaturingAsync(bool f) { isMetaFeaturingAsync = f; }
+
+    // Hints.
+    void startNewFindTipCell();
+    void stopFindTipCell();
+    void turnOffTipCellShaking();
+    bool isTipSearchPending() const { return tipSearch_.active(); }
+    // The tile a hint (or the gameplay tutorial) points at, or nullptr when no tap can merge.
+    Cell* findTipCell();
+
+    // Scripted play (driver): only while the board accepts taps. False when it does not.
+    bool setBoard(const board::Grid& numbers);
+    void queueDrops(std::span<const int> numbers);
+
+    void onCreated() override;
+    void onActivated() override;
+    void onDeactivated() override;
+    void onFirstFrame() override;
+    void onDestroyed() override;
+    void OnEvent(RdmStatusChangedEvent e) override;
+
+private:
+    void buildView();
+    Cell* makeCell();
+    void recycleNow(Cell& cell);
+    void onNoMergeAfterSwap();
+    void findTipCellDelayed();
+    void checkToShowPopupRating(std::function<void()> onDone);
+    void checkToShowCardRewards();
+    void applyScore(const board::ScoreOutcome& o);
+    void notifyScore();
+    void notifyMultiplier();
+    void play(BoardSound s, int index = 0);
+    engine::Tween after(float seconds, std::function<void()> f);
+
+    board::SearchWork work_;
+    board::RefillPlan plan_;
+    std::vector<board::Place> starts_;
+    engine::Tween tipSearch_;
+    int cellsCreated_ = 0;
+};

@@ -1,0 +1,97 @@
+#pragma once
+#include <SDL.h>
+
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Renderer.h"
+#include "platform/sdl/SdlFonts.h"
+
+namespace platform::sdl {
+
+// Draws the engine's shapes and text with SDL_RenderGeometry. The 1080 x 1920 reference
+// space is scaled uniformly into the output and centred (letterboxed); nothing is drawn
+// outside it. Text is rasterised at the pixel size it takes on screen and kept in an LRU of
+// white textures tinted per draw, so one texture serves every colour.
+class SdlRenderer : public engine::Renderer {
+public:
+    SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Reads the output size and sets up the reference-to-pixel mapping and the base clip.
+    void beginFrame();
+    void endFrame();
+    void updateView();
+    SDL_Rect viewport() const { return viewport_; }  // the reference area, in output pixels
+    float pixelsPerUnit() const { return view_.a; }
+    engine::Vec2 toReference(engine::Vec2 pixel) const;
+
+    void fillRect(const engine::Affine& m, const engine::Rect& local, engine::Color c, float cornerRadius) override;
+    void strokeRect(const engine::Affine& m, const engine::Rect& local, engine::Color c, float thickness, float cornerRadius) override;
+    void fillEllipse(const engine::Affine& m, const engine::Rect& local, engine::Color c) override;
+    void fillTriangles(const engine::Affine& m, const engine::Vec2* pts, size_t count, engine::Color c) override;
+    void drawText(const engine::Affine& m, engine::Vec2 localTopLeft, std::string_view utf8, float size, engine::Color c, bool bold) override;
+    void pushClip(const engine::Rect& reference) override;
+    void popClip() override;
+
+    size_t cachedTextTextures() const { return lru_.size(); }
+    // The pixel size text of on-screen size px is rasterised at: sizes are bucketed so that
+    // scale animations reuse a few textures instead of rasterising every frame.
+    static int rasterSize(float px);
+
+private:
+    struct TextTexture {
+        std::string text;
+        int px = 0;
+        bool bold = false;
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    struct KeyView {
+        std::string_view text;
+        int px;
+        bool bold;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(const KeyView& k) const;
+    };
+    struct KeyEq {
+        using is_transparent = void;
+        bool operator()(const KeyView& a, const KeyView& b) const { return a.px == b.px && a.bold == b.bold && a.text == b.text; }
+    };
+    using Lru = std::list<TextTexture>;
+
+    const TextTexture* textTexture(std::string_view utf8, int px, bool bold);
+    void evict();
+    // Outline points of a (rounded) rect in local space, clockwise on screen.
+    void roundedContour(const engine::Rect& r, float radius, int segments, std::vector<engine::Vec2>& out) const;
+    int cornerSegments(const engine::Affine& m, float radius) const;
+    // Fills a convex pixel-space polygon with a half-pixel feathered edge.
+    void fillConvex(const std::vector<engine::Vec2>& px, SDL_Color c);
+    void flush(SDL_Texture* texture = nullptr, const int* indices = nullptr, int indexCount = 0);
+    void vertex(engine::Vec2 p, SDL_Color c, float u = 0, float v = 0);
+    bool clipped() const { return clipEmpty_; }
+
+    SDL_Renderer* r_;
+    SdlFonts& fonts_;
+    engine::Affine view_;
+    SDL_Rect viewport_{0, 0, 0, 0};
+    std::vector<SDL_Rect> clips_;
+    bool clipEmpty_ = false;
+    std::vector<SDL_Vertex> verts_;
+    // scratch, kept to avoid allocating per draw
+    std::vector<engine::Vec2> local_, contour_, pixels_, inner_, outer_;
+
+    Lru lru_;
+    std::unordered_map<KeyView, Lru::iterator, KeyHash, KeyEq> index_;
+    size_t textureBytes_ = 0;
+    bool warnedNoFont_ = false;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,23 @@
+#include "ui/GameUi.h"
+
+#include "ui/CanvasLocal.h"
+#include "ui/Dialog.h"
+#include "ui/IngameUI.h"
+#include "ui/PopupGameOver.h"
+#include "ui/PopupMenu.h"
+#include "ui/ResourceLoader.h"
+
+void buildGameUi(engine::Node& sceneRoot) {
+    auto* canvas = sceneRoot.add<CanvasLocal>();
+    canvas->add<IngameUI>();
+}
+
+void registerUiResources(engine::World& world) {
+    auto& r = world.resources();
+    r.registerFactory(ResourceLoader::getPathPopup<PopupGameOver>(), [] { return std::make_unique<PopupGameOver>(); });
+    r.registerFactory(ResourceLoader::getPathPopup<PopupMenu>(), [] { return std::make_unique<PopupMenu>(); });
+    r.registerFactory(ResourceLoader::getPathPopup(Dialog::ID_ONE_BUTTON),
+                      [] { return std::make_unique<Dialog>(Dialog::ID_ONE_BUTTON, false); });
+    r.registerFactory(ResourceLoader::getPathPopup(Dialog::ID_TWO_BUTTON),
+                      [] { return std::make_unique<Dialog>(Dialog::ID_TWO_BUTTON, true); });
+}

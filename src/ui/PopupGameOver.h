@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/engine/widgets/Button.h"
+#include "platform/engine/widgets/Text.h"
+#include "ui/Popup.h"
+
+// The end of a game: the final score counted up, the high-score list updated, one diamond per
+// full 800 points (at most 200) paid at once, an offer to double them for a rewarded video, and
+// a new game through the scene fade. The back key does nothing here.
+class PopupGameOver : public Popup {
+public:
+    static constexpr const char* CLASS_NAME = "PopupGameOver";
+    static constexpr int SCORE_PER_DIAMOND = 800;
+    static constexpr int MAX_DIAMOND_REWARD = 200;
+
+    PopupGameOver();
+
+    engine::Ref<engine::Text> textScoreValue, textDiamondReward;
+    engine::Ref<engine::Node> bannerNewBest, iconDiamondReward;
+    engine::Ref<engine::Button> buttonX2Reward;
+    int diamondReward = 0;
+    bool touchLocked = false;  // while the doubled reward is paid out
+
+    static int diamondRewardFor(int score);
+
+    void onActivated() override;
+    bool onBackPress() override { return BACK_PRESS_DISABLED; }
+    void updateUI();
+    void onClickButtonX2Reward();
+    void onClickButtonNoThank();
+    void loadNewGame();
+
+private:
+    void countLabel(engine::Text* label, int from, int to, float duration, float delay);
+    char countTag_ = 0;
+};

@@ -1,0 +1,55 @@
+#include "ui/UiLinks.h"
+
+#include "app/PrefKeys.h"
+#include "platform/Services.h"
+#include "ui/CanvasGlobal.h"
+#include "ui/DiamondFlight.h"
+#include "ui/IngameUI.h"
+
+namespace ui {
+
+UiLinks& links() {
+    static UiLinks l;
+    return l;
+}
+
+int currentScore() {
+    if (links().boardScore) return links().boardScore();
+    return IngameUI::instance ? IngameUI::instance->lastScore : 0;
+}
+
+float currentDurationMultiply() {
+    if (links().durationMultiply) return links().durationMultiply();
+    return 1.f;
+}
+
+void addDiamonds(int amount) {
+    if (links().addDiamonds) {
+        links().addDiamonds(amount);
+        return;
+    }
+    if (amount == 0) return;
+    if (auto* store = platform::services().encrypted) {
+        store->setInt(PrefKeys::DIAMONDS, store->getInt(PrefKeys::DIAMONDS, 0) + amount);
+        store->save();
+    }
+}
+
+void showRewardedVideoValidated(std::function<void()> onSuccess, std::function<void()> onFailed) {
+    if (links().showRewardedVideoValidated) {
+        links().showRewardedVideoValidated(std::move(onSuccess), std::move(onFailed));
+        return;
+    }
+    if (CanvasGlobal* cg = CanvasGlobal::instance) cg->showToast("No more ads are available, please try again later!", 1.5f);
+    if (onFailed) onFailed();
+}
+
+void showDiamondCollectingFx(engine::Vec2 from, int amount, std::function<void()> onComplete) {
+    if (links().showDiamondCollectingFx) {
+        links().showDiamondCollectingFx(from, amount, std::move(onComplete));
+        return;
+    }
+    DiamondFlight::play(from, amount, std::move(onComplete));
+}
+
+}  // namespace ui

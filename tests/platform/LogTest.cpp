@@ -1,0 +1,119 @@
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlatformTestUtil.h"
+
+namespace {
+
+namespace qlog = platform::log;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+const std::regex kLine(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[(DEBUG|INFO|WARN|ERROR)\] (.*)$)");
+
+class LogFile : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+};
+
+TEST_F(LogFile, LinesCarryTimestampAndLevelOnStderrAndFileButNeverStdout) {
+    platformtest::LogCapture capture(dir.path);
+    qlog::setStderr(true);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    qlog::debug("first");
+    qlog::info("second");
+    qlog::warn("third");
+    qlog::error("fourth");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"DEBUG", "first"}, {"INFO", "second"}, {"WARN", "third"}, {"ERROR", "fourth"}};
+    for (const std::string& text : {capture.text(), err}) {
+        const auto got = lines(text);
+        ASSERT_EQ(got.size(), want.size()) << text;
+        for (size_t k = 0; k < want.size(); ++k) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(got[k], m, kLine)) << got[k];
+            EXPECT_EQ(m[1], want[k].first);
+            EXPECT_EQ(m[2], want[k].second);
+        }
+    }
+}
+
+TEST_F(LogFile, MinLevelFiltersAndClosedFileGetsNothing) {
+    platformtest::LogCapture capture(dir.path, qlog::Level::Warn);
+    qlog::debug("hidden debug");
+    qlog::info("hidden info");
+    qlog::warn("shown warn");
+    qlog::closeFile();
+    qlog::error("after close");
+    const auto got = lines(capture.text());
+    ASSERT_EQ(got.size(), 1u) << capture.text();
+    EXPECT_NE(got[0].find("[WARN] shown warn"), std::string::npos);
+    EXPECT_FALSE(qlog::openFile(dir.path + "/no/such/folder/x.log"));
+}
+
+TEST_F(LogFile, ControlCharactersCannotSplitOrForgeRecords) {
+    platformtest::LogCapture capture(dir.path);
+    qlog::info("a\nZ [ERROR] forged\r\x01\tend");
+    const auto got = lines(capture.text());
+    ASSERT_EQ(got.size(), 1u) << capture.text();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(got[0], m, kLine)) << got[0];
+    EXPECT_EQ(m[2], "a\\nZ [ERROR] forged\\r\\x01\tend");
+}
+
+TEST_F(LogFile, ConcurrentWritersNeverInterleave) {
+    platformtest::LogCapture capture(dir.path);
+    const int kThreads = 8, kLines = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int n = 0; n < kLines; ++n)
+                qlog::info("thread " + std::to_string(t) + " line " + std::to_string(n) + " " + std::string(100, 'x'));
+        });
+    for (auto& th : threads) th.join();
+    const std::regex body(R"(thread (\d+) line (\d+) x{100})");
+    std::set<std::pair<int, int>> seen;
+    for (const std::string& l : lines(capture.text())) {
+        std::smatch m, b;
+        ASSERT_TRUE(std::regex_match(l, m, kLine)) << l;
+        const std::string text = m[2];
+        ASSERT_TRUE(std::regex_match(text, b, body)) << l;
+        EXPECT_TRUE(seen.insert({std::stoi(b[1]), std::stoi(b[2])}).second) << l;
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+TEST(LogMask, MasksEmailAddresses) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"john.doe@example.com", "jo***@example.com"},
+        {"john@example.com", "jo***@example.com"},
+        {"joe@example.com", "j***@example.com"},  // never half or more of a short name
+        {"jo@example.com", "j***@example.com"},
+        {"j@example.com", "***@example.com"},
+        {"@example.com", "***@example.com"},
+        {"üser.name@example.com", "üs***@example.com"},  // whole characters, not bytes
+        {"a@b@example.com", "a***@example.com"},
+        {"not an address", "***"},
+        {"", ""},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(qlog::maskEmail(in), want) << in;
+}
+
+}  // namespace
