@@ -202,7 +202,8 @@ void Cell::fadeOut() {
 void Cell::destroyCell(std::function<void()> onComplete) {
     turnOffShakingOnTip();
     fadeOut();
-    world().tweens().delayedCall(board::CELL_DESTROY_DURATION * dm(), std::move(onComplete)).setOwner(this);
+    if (onComplete)
+        world().tweens().delayedCall(board::CELL_DESTROY_DURATION * dm(), std::move(onComplete)).setOwner(this);
 }
 
 void Cell::returnToPool() {

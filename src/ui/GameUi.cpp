@@ -1,5 +1,7 @@
 #include "ui/GameUi.h"
 
+#include "board/GameController.h"
+#include "ui/BoardLink.h"
 #include "ui/CanvasLocal.h"
 #include "ui/Dialog.h"
 #include "ui/IngameUI.h"
@@ -9,7 +11,8 @@
 
 void buildGameUi(engine::Node& sceneRoot) {
     auto* canvas = sceneRoot.add<CanvasLocal>();
-    canvas->add<IngameUI>();
+    auto* hud = canvas->add<IngameUI>();
+    if (GameController* board = GameController::instance) connectBoardToUi(*board, *hud);
 }
 
 void registerUiResources(engine::World& world) {

@@ -167,6 +167,7 @@ void IngameUI::onActivated() {
 void IngameUI::onDeactivated() { EventRegister::StopEventListener<RdmStatusChangedEvent>(this); }
 
 void IngameUI::onFirstFrame() {
+    if (!startsMusic) return;
     if (SoundManager* sm = SoundManager::instance) sm->startGameMusic();
 }
 

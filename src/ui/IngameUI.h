@@ -39,6 +39,7 @@ public:
     engine::Ref<engine::Node> cashGroup;                // the cash-out buttons, shown with the reward gate open
     int lastScore = 0;
     int lastMultiple = 1;
+    bool startsMusic = true;  // false when a board starts the music with its new game
     Vantor::ActionQueue commentQueue{0.f};
 
     void onCreated() override;

@@ -75,29 +75,31 @@ public:
     void add(const Tone& t) {
         const int n = count(t.dur);
         const int first = index(t.start);
-        const float sweep = t.f1 > 0 ? std::log(t.f1 / t.f0) : 0.f;
-        float phase = 0;
+        // Sweeps and decays advance by a constant factor per sample: no exp() in the loop.
+        const float sweepStep = t.f1 > 0 ? std::pow(t.f1 / t.f0, 1.f / std::max(1, n)) : 1.f;
+        Envelope env(t.dur, t.attack, t.decay);
+        float f = t.f0, phase = 0;
         for (int i = 0; i < n; ++i) {
-            float time = static_cast<float>(i) / SAMPLE_RATE;
-            float f = t.f0 * (sweep != 0 ? std::exp(sweep * time / t.dur) : 1.f);
-            if (t.vibratoDepth > 0) f += t.vibratoDepth * sine(t.vibratoHz * time);
-            phase += f / SAMPLE_RATE;
+            float fi = f;
+            if (t.vibratoDepth > 0) fi += t.vibratoDepth * sine(t.vibratoHz * static_cast<float>(i) / SAMPLE_RATE);
+            phase += fi / SAMPLE_RATE;
             float v = t.wave == Wave::Sine ? sine(phase) : t.wave == Wave::Triangle ? triangle(phase) : softSquare(phase);
-            put(first + i, v * t.amp * envelope(time, t.dur, t.attack, t.decay));
+            put(first + i, v * t.amp * env.next());
+            f *= sweepStep;
         }
     }
 
     void add(const Fm& m) {
         const int n = count(m.dur);
         const int first = index(m.start);
-        float pc = 0, pm = 0;
+        const float indexStep = std::exp(-m.indexDecay / SAMPLE_RATE);
+        Envelope env(m.dur, m.attack, m.decay);
+        float pc = 0, pm = 0, idx = m.index / kTwoPi;
         for (int i = 0; i < n; ++i) {
-            float time = static_cast<float>(i) / SAMPLE_RATE;
             pm += m.freq * m.ratio / SAMPLE_RATE;
             pc += m.freq / SAMPLE_RATE;
-            float idx = m.index * std::exp(-m.indexDecay * time);
-            float v = sine(pc + idx * sine(pm) / kTwoPi);
-            put(first + i, v * m.amp * envelope(time, m.dur, m.attack, m.decay));
+            put(first + i, sine(pc + idx * sine(pm)) * m.amp * env.next());
+            idx *= indexStep;
         }
     }
 
@@ -105,44 +107,66 @@ public:
         const int n = count(z.dur);
         const int first = index(z.start);
         uint32_t x = z.seed * 2654435761u + 12345u;
+        Envelope env(z.dur, z.attack, z.decay);
         float lp = 0;
         for (int i = 0; i < n; ++i) {
-            float time = static_cast<float>(i) / SAMPLE_RATE;
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
             float white = static_cast<float>(x) / 2147483648.f - 1.f;
-            float c = z.cutoff1 < 0 ? z.cutoff0 : z.cutoff0 + (z.cutoff1 - z.cutoff0) * time / z.dur;
+            float c = z.cutoff1 < 0 ? z.cutoff0 : z.cutoff0 + (z.cutoff1 - z.cutoff0) * static_cast<float>(i) / std::max(1, n);
             lp += std::clamp(c, 0.001f, 1.f) * (white - lp);
-            put(first + i, lp * z.amp * envelope(time, z.dur, z.attack, z.decay));
+            put(first + i, lp * z.amp * env.next());
         }
     }
 
-    // Scales to the given peak and rounds anything above it off gently.
+    // Scales to the given peak and rounds anything near full scale off gently.
     Samples finish(float peak) {
         float m = 0;
         for (float v : s_) m = std::max(m, std::fabs(v));
         if (m > 0) {
-            float k = peak / m;
-            for (float& v : s_) v = std::tanh(v * k * 1.2f) / std::tanh(1.2f) * 1.f;
+            const float k = peak / m;
+            for (float& v : s_) v = softClip(v * k);
         }
-        for (float& v : s_) v = std::clamp(v, -1.f, 1.f);
         return std::move(s_);
     }
 
 private:
-    static float envelope(float t, float dur, float attack, float decay) {
-        float a = attack > 0 ? std::min(1.f, t / attack) : 1.f;
-        float d = std::exp(-decay * t);
-        // A 6 ms release at the very end, so no clip ends with a click.
-        float r = std::min(1.f, (dur - t) / 0.006f);
-        return a * d * std::max(0.f, r);
+    // Linear attack, exponential decay, and a 6 ms release at the very end so that no clip
+    // stops with a click. One multiplication per sample.
+    class Envelope {
+    public:
+        Envelope(float dur, float attack, float decay)
+            : attackSamples_(std::max(1.f, attack * SAMPLE_RATE)),
+              releaseStart_(static_cast<int>((dur - 0.006f) * SAMPLE_RATE)),
+              releaseSamples_(std::max(1.f, 0.006f * SAMPLE_RATE)),
+              step_(std::exp(-decay / SAMPLE_RATE)) {}
+        float next() {
+            float a = i_ < attackSamples_ ? static_cast<float>(i_) / attackSamples_ : 1.f;
+            float r = i_ >= releaseStart_ ? std::max(0.f, 1.f - static_cast<float>(i_ - releaseStart_) / releaseSamples_) : 1.f;
+            float v = a * d_ * r;
+            d_ *= step_;
+            ++i_;
+            return v;
+        }
+
+    private:
+        float attackSamples_;
+        int releaseStart_;
+        float releaseSamples_, step_, d_ = 1;
+        int i_ = 0;
+    };
+    // tanh-like, exact at 0 and bounded by 1 for |x| <= 3.
+    static float softClip(float x) {
+        x = std::clamp(x, -3.f, 3.f);
+        return x * (27 + x * x) / (27 + 9 * x * x);
     }
     static int count(float seconds) { return std::max(0, static_cast<int>(seconds * SAMPLE_RATE)); }
     static int index(float seconds) { return static_cast<int>(seconds * SAMPLE_RATE); }
     void put(int i, float v) {
         const int n = static_cast<int>(s_.size());
-        if (wrap_) i %= n;  // the loop's tails wrap around to its start
+        if (wrap_)
+            while (i >= n) i -= n;  // the loop's tails wrap around to its start
         if (i >= 0 && i < n) s_[static_cast<size_t>(i)] += v;
     }
 
@@ -350,43 +374,66 @@ Samples feedback(int level, int variant) {
     return b.finish(0.6f);
 }
 
-Samples musicLoop() {
-    constexpr float BPM = 112;
-    constexpr float BEAT = 60.f / BPM;
-    constexpr float BAR = 4 * BEAT;
-    constexpr int BARS = 4;
-    Buffer b(BAR * BARS, true);
+namespace {
+constexpr float BPM = 112;
+constexpr float BEAT = 60.f / BPM;
+constexpr float BAR = 4 * BEAT;
+constexpr int BARS = 4;
+
+void renderBar(Buffer& b, int bar) {
     // I - vi - IV - V in C, as MIDI roots; chords are root, third, fifth.
     const int roots[BARS] = {48, 45, 41, 43};
     const bool minor[BARS] = {false, true, false, false};
-    for (int bar = 0; bar < BARS; ++bar) {
-        const float t0 = bar * BAR;
-        const int r = roots[bar];
-        const int chord[3] = {r, r + (minor[bar] ? 3 : 4), r + 7};
-        // pad
-        for (int n : chord)
-            b.add(Tone{.start = t0, .dur = BAR * 1.05f, .f0 = midi(n + 12), .wave = Wave::Triangle, .amp = 0.05f,
-                       .attack = 0.25f, .decay = 0.6f, .vibratoHz = 5, .vibratoDepth = 0.8f});
-        // bass on every beat, octave jump on the off-beats of beats 2 and 4
-        for (int beat = 0; beat < 4; ++beat) {
-            int n = r - 12 + (beat % 2 == 1 ? 12 : 0);
-            b.add(Tone{.start = t0 + beat * BEAT, .dur = BEAT * 0.9f, .f0 = midi(n), .amp = 0.22f, .attack = 0.01f, .decay = 4});
-        }
-        // arpeggio in eighths
-        const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
-        for (int i = 0; i < 8; ++i) {
-            int n = chord[pattern[i]] + 24 + (i >= 4 && pattern[i] == 0 ? 12 : 0);
-            b.add(Fm{.start = t0 + i * BEAT * 0.5f, .dur = 0.3f, .freq = midi(n), .ratio = 2, .index = 1.4f, .amp = 0.07f,
-                     .attack = 0.003f, .decay = 9});
-        }
-        // soft kick on 1 and 3, shaker on the off-beats
-        for (int beat : {0, 2})
-            b.add(Tone{.start = t0 + beat * BEAT, .dur = 0.16f, .f0 = 120, .f1 = 45, .amp = 0.3f, .attack = 0.002f, .decay = 18});
-        for (int i = 0; i < 4; ++i)
-            b.add(Noise{.start = t0 + (i + 0.5f) * BEAT, .dur = 0.05f, .amp = 0.05f, .cutoff0 = 0.85f, .decay = 60,
-                        .seed = static_cast<uint32_t>(100 + bar * 4 + i)});
+    const float t0 = bar * BAR;
+    const int r = roots[bar];
+    const int chord[3] = {r, r + (minor[bar] ? 3 : 4), r + 7};
+    // pad
+    for (int n : chord)
+        b.add(Tone{.start = t0, .dur = BAR * 1.05f, .f0 = midi(n + 12), .wave = Wave::Triangle, .amp = 0.05f,
+                   .attack = 0.25f, .decay = 0.6f, .vibratoHz = 5, .vibratoDepth = 0.8f});
+    // bass on every beat, an octave up on beats 2 and 4
+    for (int beat = 0; beat < 4; ++beat) {
+        int n = r - 12 + (beat % 2 == 1 ? 12 : 0);
+        b.add(Tone{.start = t0 + beat * BEAT, .dur = BEAT * 0.9f, .f0 = midi(n), .amp = 0.22f, .attack = 0.01f, .decay = 4});
     }
-    return b.finish(0.55f);
+    // arpeggio in eighths
+    const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
+    for (int i = 0; i < 8; ++i) {
+        int n = chord[pattern[i]] + 24 + (i >= 4 && pattern[i] == 0 ? 12 : 0);
+        b.add(Fm{.start = t0 + i * BEAT * 0.5f, .dur = 0.3f, .freq = midi(n), .ratio = 2, .index = 1.4f, .amp = 0.07f,
+                 .attack = 0.003f, .decay = 9});
+    }
+    // soft kick on 1 and 3, shaker on the off-beats
+    for (int beat : {0, 2})
+        b.add(Tone{.start = t0 + beat * BEAT, .dur = 0.16f, .f0 = 120, .f1 = 45, .amp = 0.3f, .attack = 0.002f, .decay = 18});
+    for (int i = 0; i < 4; ++i)
+        b.add(Noise{.start = t0 + (i + 0.5f) * BEAT, .dur = 0.05f, .amp = 0.05f, .cutoff0 = 0.85f, .decay = 60,
+                    .seed = static_cast<uint32_t>(100 + bar * 4 + i)});
 }
+}  // namespace
+
+struct MusicLoop::Impl {
+    Buffer buffer{BAR * BARS, true};
+    int nextBar = 0;
+};
+
+MusicLoop::MusicLoop() : impl_(std::make_unique<Impl>()) {}
+MusicLoop::~MusicLoop() = default;
+
+bool MusicLoop::renderNextBar() {
+    if (impl_->nextBar >= BARS) return false;
+    renderBar(impl_->buffer, impl_->nextBar++);
+    return impl_->nextBar < BARS;
+}
+
+bool MusicLoop::done() const { return impl_->nextBar >= BARS; }
+
+Samples MusicLoop::finish() {
+    while (renderNextBar()) {
+    }
+    return impl_->buffer.finish(0.55f);
+}
+
+Samples musicLoop() { return MusicLoop().finish(); }
 
 }  // namespace ui::synth

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The game's sounds, synthesised from sine tables, FM pairs and filtered noise with simple
@@ -41,7 +42,22 @@ inline constexpr int FEEDBACK_LEVELS = 3, FEEDBACK_VARIANTS = 2;
 // Praise jingles, longer and brighter with the level; variants differ in key.
 Samples feedback(int level, int variant);
 
-// A seamless 4-bar loop (pad, bass, arpeggio, soft drums).
+// A seamless 4-bar loop (pad, bass, arpeggio, soft drums), rendered a bar at a time so that
+// start-up never waits for all of it.
+class MusicLoop {
+public:
+    MusicLoop();
+    ~MusicLoop();
+    MusicLoop(const MusicLoop&) = delete;
+    MusicLoop& operator=(const MusicLoop&) = delete;
+    bool renderNextBar();  // false once every bar is in
+    bool done() const;
+    Samples finish();      // renders what is left; the loop, normalised
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 Samples musicLoop();
 
 }  // namespace ui::synth

@@ -1,6 +1,7 @@
 #include "ui/UiLinks.h"
 
 #include "app/PrefKeys.h"
+#include "board/GameController.h"
 #include "platform/Services.h"
 #include "ui/CanvasGlobal.h"
 #include "ui/DiamondFlight.h"
@@ -15,11 +16,13 @@ UiLinks& links() {
 
 int currentScore() {
     if (links().boardScore) return links().boardScore();
+    if (GameController* gc = GameController::instance) return gc->score();
     return IngameUI::instance ? IngameUI::instance->lastScore : 0;
 }
 
 float currentDurationMultiply() {
     if (links().durationMultiply) return links().durationMultiply();
+    if (GameController* gc = GameController::instance) return gc->durationMultiply();
     return 1.f;
 }
 

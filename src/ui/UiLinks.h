@@ -9,9 +9,9 @@
 namespace ui {
 
 struct UiLinks {
-    // This game's score. Empty: the score the HUD last showed.
+    // This game's score. Empty: the board's, or the score the HUD last showed.
     std::function<int()> boardScore;
-    // The board's animation speed factor. Empty: 1.
+    // The animation speed factor. Empty: the board's, or 1.
     std::function<float()> durationMultiply;
     // Adds (or with a negative amount takes) diamonds and stores them. Empty: added to the
     // stored "diamonds" balance directly.

@@ -70,6 +70,7 @@ protected:
     // A fresh world and game scene; the first frame deals.
     void build(uint64_t seed = 1) {
         w.reset();
+        events.clear();
         engine::WorldConfig cfg;
         cfg.seed = seed;
         w = std::make_unique<engine::World>(cfg);

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(All, TweensEase, ::testing::Values(
     EaseCase{Ease::InOutExpo, 0.5f}, EaseCase{Ease::InBack, -0.0876975f}, EaseCase{Ease::OutBack, 1.0876975f},
     EaseCase{Ease::InOutBack, 0.5f}, EaseCase{Ease::InElastic, -0.015625f}, EaseCase{Ease::OutElastic, 1.015625f},
     EaseCase{Ease::InOutElastic, 0.5f}, EaseCase{Ease::InBounce, 0.234375f}, EaseCase{Ease::OutBounce, 0.765625f},
-    EaseCase{Ease::InOutBounce, 0.5f}));
+    EaseCase{Ease::InOutBounce, 0.5f}),
+    [](const auto& info) { return "ease" + std::to_string(static_cast<int>(info.param.ease)); });
 
 TEST(TweensEaseShape, QuarterPointsSeparateInOutFromPlain) {
     EXPECT_NEAR(evaluateEase(Ease::InOutQuad, 0.25f), 0.125f, 1e-5);
@@ -117,7 +118,9 @@ TEST_P(TweensDelay, FiresOnTheExpectedFrameAndOnlyOnce) {
 INSTANTIATE_TEST_SUITE_P(Frames, TweensDelay, ::testing::Values(
     DelayCase{0.f, kFrame, 1}, DelayCase{kFrame, kFrame, 1}, DelayCase{0.1f, kFrame, 6},
     DelayCase{0.5f, kFrame, 30}, DelayCase{1.f, kFrame, 60},
-    DelayCase{1.f, 1.f / 600.f, 600}));  // summing many small float steps must not drift past the end
+    DelayCase{0.1f, 0.016666f, 6},     // frame times a hair under 1/60 s still make 0.1 s in 6 frames
+    DelayCase{1.f, 1.f / 600.f, 600}),  // summing many small float steps must not drift past the end
+    [](const auto& info) { return "delay" + std::to_string(info.index); });
 
 TEST_F(TweensFixture, DelayAndDurationAddUp) {
     bool done = false;
@@ -204,6 +207,11 @@ struct LoopCase {
     float final;
 };
 
+std::string loopName(const LoopCase& c) {
+    const char* type = c.type == LoopType::Restart ? "restart" : c.type == LoopType::Yoyo ? "yoyo" : "incremental";
+    return type + std::to_string(c.loops);
+}
+
 class TweensLoops : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(TweensLoops, CountsAndDirection) {
@@ -230,7 +238,8 @@ TEST_P(TweensLoops, CountsAndDirection) {
 
 INSTANTIATE_TEST_SUITE_P(Types, TweensLoops, ::testing::Values(
     LoopCase{LoopType::Restart, 3, 1.f / 3, 1.f}, LoopCase{LoopType::Yoyo, 2, 2.f / 3, 0.f},
-    LoopCase{LoopType::Yoyo, 3, 2.f / 3, 1.f}, LoopCase{LoopType::Incremental, 3, 4.f / 3, 3.f}));
+    LoopCase{LoopType::Yoyo, 3, 2.f / 3, 1.f}, LoopCase{LoopType::Incremental, 3, 4.f / 3, 3.f}),
+    [](const auto& info) { return loopName(info.param); });
 
 TEST_F(TweensFixture, BigStepThroughManyLoopsStillCountsEveryLoop) {
     int steps = 0;
@@ -515,11 +524,16 @@ TEST_F(TweensFixture, RestartLoopRewindsChildrenToTheEarliestStart) {
     tw.sequence()
         .append(tw.moveXTo(n, 10, 0.1f).setEase(Ease::Linear))
         .append(tw.moveXTo(n, 20, 0.1f).setEase(Ease::Linear))
+        .join(tw.moveYTo(n, 5, 0.1f).setEase(Ease::Linear))
+        .prependInterval(0.1f)
         .setLoops(2);
-    frames(13);
-    EXPECT_NEAR(n.position().x, 10.f / 6, 1e-3);
-    frames(11);
-    EXPECT_EQ(n.position().x, 20.f);
+    frames(15);
+    EXPECT_NEAR(n.position().x, 15, 1e-3);
+    EXPECT_NEAR(n.position().y, 2.5f, 1e-3);
+    frames(4);  // second pass, still in the leading interval: every child is back at its start
+    EXPECT_EQ(n.position(), (Vec2{0, 0}));
+    frames(17);
+    EXPECT_EQ(n.position(), (Vec2{20, 5}));
 }
 
 TEST_F(TweensFixture, YoyoSequenceReturnsThroughItsChildren) {
@@ -701,6 +715,20 @@ TEST_F(TweensFixture, SequenceCallbackKillsItsOwnSequence) {
     tw.update(10, 10);
     EXPECT_EQ(log, "ab");
     EXPECT_FALSE(s.active());
+}
+
+TEST_F(TweensFixture, SlotOfATweenKilledInItsCallbackIsNotReusedUnderIt) {
+    int aUpdates = 0;
+    bool bFired = false;
+    Tween a, b;
+    a = tw.value(0, 1, 1, [](float) {}).onUpdate([&] {
+        ++aUpdates;
+        a.kill();
+        b = tw.delayedCall(0.05f, [&] { bFired = true; });  // must not inherit a's onUpdate
+    });
+    frames(5);
+    EXPECT_EQ(aUpdates, 1);
+    EXPECT_TRUE(bFired);
 }
 
 TEST_F(TweensFixture, RestartFromOnCompleteKeepsItRunning) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <cstdio>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,7 +24,24 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-const std::regex kLine(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[(DEBUG|INFO|WARN|ERROR)\] (.*)$)");
+struct Record {
+    std::string level, text;
+};
+
+// "2024-05-01T10:00:00.123Z [LEVEL] text": nullopt for anything else.
+std::optional<Record> parse(const std::string& line) {
+    const std::string shape = "dddd-dd-ddTdd:dd:dd.dddZ [";
+    if (line.size() < shape.size()) return std::nullopt;
+    for (size_t k = 0; k < shape.size(); ++k) {
+        const bool ok = shape[k] == 'd' ? std::isdigit(static_cast<unsigned char>(line[k])) != 0 : line[k] == shape[k];
+        if (!ok) return std::nullopt;
+    }
+    const size_t close = line.find("] ", shape.size());
+    if (close == std::string::npos) return std::nullopt;
+    Record r{line.substr(shape.size(), close - shape.size()), line.substr(close + 2)};
+    if (r.level != "DEBUG" && r.level != "INFO" && r.level != "WARN" && r.level != "ERROR") return std::nullopt;
+    return r;
+}
 
 class LogFile : public testing::Test {
 protected:
@@ -47,10 +66,10 @@ TEST_F(LogFile, LinesCarryTimestampAndLevelOnStderrAndFileButNeverStdout) {
         const auto got = lines(text);
         ASSERT_EQ(got.size(), want.size()) << text;
         for (size_t k = 0; k < want.size(); ++k) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(got[k], m, kLine)) << got[k];
-            EXPECT_EQ(m[1], want[k].first);
-            EXPECT_EQ(m[2], want[k].second);
+            const auto r = parse(got[k]);
+            ASSERT_TRUE(r.has_value()) << got[k];
+            EXPECT_EQ(r->level, want[k].first);
+            EXPECT_EQ(r->text, want[k].second);
         }
     }
 }
@@ -73,9 +92,10 @@ TEST_F(LogFile, ControlCharactersCannotSplitOrForgeRecords) {
     qlog::info("a\nZ [ERROR] forged\r\x01\tend");
     const auto got = lines(capture.text());
     ASSERT_EQ(got.size(), 1u) << capture.text();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(got[0], m, kLine)) << got[0];
-    EXPECT_EQ(m[2], "a\\nZ [ERROR] forged\\r\\x01\tend");
+    const auto r = parse(got[0]);
+    ASSERT_TRUE(r.has_value()) << got[0];
+    EXPECT_EQ(r->level, "INFO");
+    EXPECT_EQ(r->text, "a\\nZ [ERROR] forged\\r\\x01\tend");
 }
 
 TEST_F(LogFile, ConcurrentWritersNeverInterleave) {
@@ -88,14 +108,15 @@ TEST_F(LogFile, ConcurrentWritersNeverInterleave) {
                 qlog::info("thread " + std::to_string(t) + " line " + std::to_string(n) + " " + std::string(100, 'x'));
         });
     for (auto& th : threads) th.join();
-    const std::regex body(R"(thread (\d+) line (\d+) x{100})");
+    const std::string pad(100, 'x');
     std::set<std::pair<int, int>> seen;
     for (const std::string& l : lines(capture.text())) {
-        std::smatch m, b;
-        ASSERT_TRUE(std::regex_match(l, m, kLine)) << l;
-        const std::string text = m[2];
-        ASSERT_TRUE(std::regex_match(text, b, body)) << l;
-        EXPECT_TRUE(seen.insert({std::stoi(b[1]), std::stoi(b[2])}).second) << l;
+        const auto r = parse(l);
+        ASSERT_TRUE(r.has_value()) << l;
+        int t = -1, n = -1, used = 0;
+        ASSERT_EQ(std::sscanf(r->text.c_str(), "thread %d line %d %n", &t, &n, &used), 2) << l;
+        ASSERT_EQ(r->text.substr(static_cast<size_t>(used)), pad) << l;
+        EXPECT_TRUE(seen.insert({t, n}).second) << l;
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,14 +29,20 @@ struct Paths {
     std::string plain, encrypted, key;
 };
 
+constexpr int kOpened = -1;  // the child's first record: both stores are open
+
 // The child: writes counter+1, +2, ... to both stores, and reports each one after both saves
 // have returned. It never ends by itself before the parent kills it.
 [[noreturn]] void writerChild(const Paths& p, int reportFd) {
     platform::log::setStderr(false);
     alarm(20);  // never outlive a parent that died before its kill
+    auto report = [reportFd](int value) {
+        if (write(reportFd, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) _exit(4);
+    };
     auto plain = SqlitePrefStore::open(p.plain, nullptr);
     auto enc = SqlitePrefStore::openEncrypted(p.encrypted, p.key, nullptr);
     if (!plain->persistent() || !enc->persistent()) _exit(2);
+    report(kOpened);
     PrefStore* stores[] = {plain.get(), enc.get()};
     for (int c = plain->getInt("counter") + 1;; ++c) {
         for (PrefStore* s : stores) {
@@ -44,18 +51,32 @@ struct Paths {
             s->setInt("scratch." + std::to_string(c % 7), c);
             if (!s->save()) _exit(3);
         }
-        if (write(reportFd, &c, sizeof c) != static_cast<ssize_t>(sizeof c)) _exit(4);
+        report(c);
     }
+}
+
+// Reads whole records until `count` have arrived or the pipe closes.
+std::vector<int> readRecords(int fd, size_t count) {
+    std::vector<int> out;
+    int v = 0;
+    size_t have = 0;
+    while (out.size() < count) {
+        const ssize_t n = read(fd, reinterpret_cast<char*>(&v) + have, sizeof v - have);
+        if (n <= 0) break;
+        have += static_cast<size_t>(n);
+        if (have == sizeof v) {
+            out.push_back(v);
+            have = 0;
+        }
+    }
+    return out;
 }
 
 TEST(StoreCrash, SigkillAtAnyInstantKeepsEverySavedValue) {
     testsupport::TempDir dir;
     const Paths paths{dir.path + "/plain.db", dir.path + "/enc.db", dir.path + "/enc.key"};
     std::mt19937 rng(20240611);
-    // Mostly short delays, so kills land during opening as well as during commits.
-    std::uniform_int_distribution<int> delayUs(0, 12000);
     int lastReported = 0;  // the highest counter whose saves both returned, over all rounds
-    int roundsWithSaves = 0;
     const int kRounds = 200;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -73,22 +94,28 @@ TEST(StoreCrash, SigkillAtAnyInstantKeepsEverySavedValue) {
             writerChild(paths, fds[1]);
         }
         close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        // A quarter of the kills come at any time after the fork, opening included; the others
+        // wait for the stores to be open and 0..5 saves to have returned, so the kill lands
+        // somewhere in a later save however fast this machine is.
+        std::vector<int> records;
+        const int mode = static_cast<int>(rng() % 8);
+        if (mode < 2) {
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+        } else {
+            records = readRecords(fds[0], static_cast<size_t>(1 + (mode - 2)));
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
+        }
         kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child exited by itself with " << WEXITSTATUS(status);
-
-        std::vector<char> bytes;
-        char buf[4096];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+        for (int v : readRecords(fds[0], SIZE_MAX)) records.push_back(v);
         close(fds[0]);
-        const size_t reports = bytes.size() / sizeof(int);
         int base = plainBefore;  // the newest value known to be in both stores this round
-        if (reports > 0) {
-            std::memcpy(&base, bytes.data() + (reports - 1) * sizeof(int), sizeof(int));
-            lastReported = base;
-            ++roundsWithSaves;
+        for (int v : records) {
+            if (v == kOpened) continue;
+            base = v;
+            lastReported = v;
         }
 
         std::string plainError, encError;
@@ -108,8 +135,6 @@ TEST(StoreCrash, SigkillAtAnyInstantKeepsEverySavedValue) {
         }
         ASSERT_GE(plain->getInt("counter"), plainBefore);
     }
-    // Kills that only ever hit the start-up would prove little.
-    EXPECT_GT(roundsWithSaves, kRounds / 4);
     EXPECT_GT(lastReported, 0);
 }
 

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -140,4 +141,28 @@ TEST(RdmConfigParse, RejectsTextThatIsNotJson) {
     EXPECT_FALSE(RdmConfig::Parse(""));
     EXPECT_FALSE(RdmConfig::Parse("{\"isSuccess\":true,"));
     EXPECT_FALSE(RdmConfig::Parse("isSuccess"));
+}
+
+// The local reward server's shipped profiles must mean to the engine what their names say.
+TEST(RdmConfigParse, TheLocalServersProfilesParseAsNamed) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(QUINTILE_SOURCE_DIR) / "tools/reward_server/profiles";
+    if (!fs::exists(dir / "full.json")) GTEST_SKIP() << "no server profiles in this checkout";
+    auto full = RdmConfig::Parse(testsupport::readFile((dir / "full.json").string()));
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->isSuccess);
+    EXPECT_EQ(full->GetAllCurrency(), (std::vector<std::string>{"PayPal", "Amazon"}));
+    for (const auto& cc : full->currencyMap) {
+        SCOPED_TRACE(cc.currency);
+        EXPECT_FALSE(cc.popRules.empty());
+        EXPECT_FALSE(cc.cashRule.rules.empty());
+    }
+    auto closed = RdmConfig::Parse(testsupport::readFile((dir / "closed.json").string()));
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->isSuccess);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind("malformed", 0) != 0) continue;
+        SCOPED_TRACE(e.path().filename().string());
+        EXPECT_FALSE(RdmConfig::Parse(testsupport::readFile(e.path().string())));
+    }
 }

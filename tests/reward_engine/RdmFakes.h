@@ -141,8 +141,8 @@ inline const std::string PROFILE = R"({"isSuccess":true,"data":{"returnType":"pa
 inline const std::string CLOSED = R"({"isSuccess":false})";
 
 // Memory stores, fakes, a temporary data folder and a world with a fixed clock. Requests are
-// answered by route; by default the configuration answers PROFILE, the time request fails and
-// redeem requests stay pending.
+// answered by route; by default the configuration answers PROFILE; time and redeem requests
+// stay pending.
 class RdmFixture : public ::testing::Test {
 protected:
     static engine::WorldConfig worldConfig() {
@@ -162,7 +162,7 @@ protected:
     int poller = 0;
 
     FakeHttp::Responder onConfig = [](const FakeHttp::Request&) { return std::optional(sealed(PROFILE)); };
-    FakeHttp::Responder onTime = [](const FakeHttp::Request&) { return std::optional(down()); };
+    FakeHttp::Responder onTime = [](const FakeHttp::Request&) { return std::optional<platform::HttpResponse>(); };
     FakeHttp::Responder onSubmit = [](const FakeHttp::Request&) { return std::optional<platform::HttpResponse>(); };
 
     RdmFixture() {

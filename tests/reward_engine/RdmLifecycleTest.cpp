@@ -1,3 +1,4 @@
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,14 +223,14 @@ TEST_F(RdmLifecycle, CollectAnswersAndCreditsThroughTheFacade) {
     EXPECT_LT(r.value, 0.5);
     RdmApi::CollectCash(r);
     RdmApi::CollectCash(r);  // the double flow credits the same result twice
-    EXPECT_DOUBLE_EQ(RdmApi::GetCash("PayPal"), 2 * r.value);
-    EXPECT_DOUBLE_EQ(RdmSdk::instance->achievementManager->GetRandCash("PayPal"), 2 * r.value);
+    EXPECT_NEAR(RdmApi::GetCash("PayPal"), 2 * r.value, 1e-12);  // stored with 15 digits
+    EXPECT_NEAR(RdmSdk::instance->achievementManager->GetRandCash("PayPal"), 2 * r.value, 1e-12);
 
     CanShowResult fixed = RdmApi::ShowCollectWithEvent("PayPal", "FixTaskPP");
     ASSERT_TRUE(fixed.canShow);
     RdmApi::CollectCash(fixed);
-    EXPECT_DOUBLE_EQ(RdmApi::GetCash("PayPal"), 2 * r.value + 0.02);
-    EXPECT_DOUBLE_EQ(RdmSdk::instance->achievementManager->GetRandCash("PayPal"), 2 * r.value);
+    EXPECT_NEAR(RdmApi::GetCash("PayPal"), 2 * r.value + 0.02, 1e-12);
+    EXPECT_NEAR(RdmSdk::instance->achievementManager->GetRandCash("PayPal"), 2 * r.value, 1e-12);
 
     CanShowResult refused = RdmApi::ShowCollectWithEvent("PayPal", "MergePP");
     ASSERT_TRUE(refused.canShow);
@@ -238,13 +239,12 @@ TEST_F(RdmLifecycle, CollectAnswersAndCreditsThroughTheFacade) {
     refused.value = 3;  // even a doctored refusal credits nothing
     refused.currency = "PayPal";
     RdmApi::CollectCash(refused);
-    EXPECT_DOUBLE_EQ(RdmApi::GetCash("PayPal"), 2 * r.value + 0.02);
+    EXPECT_NEAR(RdmApi::GetCash("PayPal"), 2 * r.value + 0.02, 1e-12);
 }
 
 TEST_F(RdmLifecycle, TheDriverSnapshotShowsTheEngine) {
     registerRewardEngineDriver();
-    std::istringstream none;
-    app::LineSource lines(none);
+    app::LineSource lines(std::make_unique<std::istringstream>());  // its reader thread owns the stream
     std::ostringstream out;
     app::Driver driver(lines, out, {});
     EXPECT_EQ(driver.snapshot()["rdm"].dump(),

@@ -281,6 +281,7 @@ TEST_F(RdmServerTime, TheGameClockRunsFromTheServerTimeAndIgnoresTheDevice) {
 }
 
 TEST_F(RdmServerTime, AFailedRequestCanBeRepeated) {
+    onTime = [](const FakeHttp::Request&) { return std::optional(down()); };
     ServerTimeHelper::getServerTime();
     run(0.05);
     EXPECT_FALSE(ServerTimeHelper::hasServerTime());

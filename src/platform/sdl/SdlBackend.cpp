@@ -75,6 +75,7 @@ bool SdlBackend::init(const BackendConfig& cfg) {
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, fonts_);
     SDL_StopTextInput();  // on only while a text field has the focus
     textInput_ = false;
+    initDone_ = seconds();
     if (cfg.audio) audio_.openLater();  // opened after the first frame: it can take 100 ms
     return true;
 }
@@ -195,11 +196,15 @@ void SdlBackend::renderFrame(engine::World& w) {
 
 void SdlBackend::present(engine::World& w) {
     if (!window_) return;
+    double drawStart = seconds();
     renderFrame(w);
     SDL_RenderPresent(sdlRenderer_);
     if (!firstFrameLogged_) {
         firstFrameLogged_ = true;
-        log::info("first frame after " + std::to_string(static_cast<int>(seconds() * 1000)) + " ms");
+        double now = seconds();
+        log::info("first frame after " + std::to_string(static_cast<int>(now * 1000)) + " ms (drawn in " +
+                  std::to_string(static_cast<int>((now - drawStart) * 1000)) + " ms, window ready after " +
+                  std::to_string(static_cast<int>(initDone_ * 1000)) + " ms)");
         audio_.openPending();
     }
 }

@@ -54,6 +54,7 @@ private:
     std::unique_ptr<SdlRenderer> renderer_;
     uint64_t startCounter_ = 0;
     double counterFrequency_ = 1;
+    double initDone_ = 0;
     bool sdlInit_ = false, imageInit_ = false, textInput_ = false, mouseDown_ = false;
     bool closeRequested_ = false, firstFrameLogged_ = false;
 };

@@ -1,0 +1,133 @@
+// The board's costs, headless: one whole turn (tap to stable board, about 1.5 s of game time
+// in 1/60 s frames) should stay under 1 ms of CPU, and merges and refills must not make new
+// tile objects (the "newTiles" counter stays 0).
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <memory>
+
+#include "board/BoardRules.h"
+#include "board/Cell.h"
+#include "board/GameController.h"
+#include "board/GameScene.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/World.h"
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+const board::Grid kThreeTwoThree = {{{5, 7, 6, 7, 5}, {6, 8, 5, 8, 6}, {5, 3, 2, 3, 5}, {6, 5, 6, 5, 6}, {5, 6, 5, 6, 5}}};
+
+struct Game {
+    std::unique_ptr<engine::World> w;
+    GameController* gc = nullptr;
+
+    explicit Game(uint64_t seed) { restart(seed); }
+    void restart(uint64_t seed) {
+        w.reset();
+        engine::WorldConfig cfg;
+        cfg.seed = seed;
+        w = std::make_unique<engine::World>(cfg);
+        buildGameScene(*w->sceneRoot());
+        gc = GameController::instance;
+        untilIdle();
+    }
+    int untilIdle() {
+        int frames = 0;
+        do {
+            w->frame(kFrame);
+            ++frames;
+        } while (gc->cellState != CellState::Idle && gc->getLife() > 0 && frames < 60 * 60);
+        return frames;
+    }
+    void tap(int row, int col) {
+        Cell* c = gc->cellAt(row, col);
+        const engine::Vec2 p = c->worldPosition();
+        w->input().pointerDown(w->root(), p);
+        w->input().pointerUp(w->root(), p);
+    }
+};
+
+// The same scripted one-step turn every time: tap, merge, refill, search, settle.
+void BM_HeadlessTurnScripted(benchmark::State& state) {
+    Game g(1);
+    const int drops[] = {1, 2};
+    long frames = 0;
+    for (auto _ : state) {
+        g.gc->setBoard(kThreeTwoThree);
+        g.gc->queueDrops(drops);
+        g.tap(2, 2);
+        frames += g.untilIdle();
+    }
+    state.counters["frames/turn"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    state.counters["newTiles"] = g.gc->cellsCreated() - GameController::CELL_POOL_SIZE;
+}
+BENCHMARK(BM_HeadlessTurnScripted)->Unit(benchmark::kMicrosecond);
+
+// Turns of natural games: the hint tile when there is one (merges and chains), a new game on
+// game over.
+void BM_HeadlessTurnPlayed(benchmark::State& state) {
+    uint64_t seed = 1;
+    Game g(seed);
+    long frames = 0, turns = 0;
+    int newTiles = 0;
+    for (auto _ : state) {
+        if (g.gc->getLife() <= 0 || g.gc->cellState != CellState::Idle) {
+            state.PauseTiming();
+            newTiles += g.gc->cellsCreated() - GameController::CELL_POOL_SIZE;
+            g.restart(++seed);
+            state.ResumeTiming();
+        }
+        Cell* hint = g.gc->findTipCell();
+        g.tap(hint ? hint->row : 0, hint ? hint->col : 0);
+        frames += g.untilIdle();
+        ++turns;
+    }
+    newTiles += g.gc->cellsCreated() - GameController::CELL_POOL_SIZE;
+    state.counters["frames/turn"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(turns));
+    state.counters["newTiles"] = newTiles;
+}
+BENCHMARK(BM_HeadlessTurnPlayed)->Unit(benchmark::kMicrosecond);
+
+// The rules alone, as a bot or the economy simulator plays them.
+void BM_RulesTurn(benchmark::State& state) {
+    engine::Random rng(3);
+    for (auto _ : state) {
+        board::Grid g = kThreeTwoThree;
+        board::BoardState s;
+        std::deque<int> none;
+        benchmark::DoNotOptimize(board::playTurn(s, g, {2, 2}, rng, none));
+    }
+}
+BENCHMARK(BM_RulesTurn);
+
+// Game-side cost of drawing a frame mid-chain (tiles bursting, marks rising) into a renderer
+// that does nothing: the traversal and the widgets' own work, without a backend.
+class NullRenderer : public engine::Renderer {
+public:
+    long calls = 0;
+    void fillRect(const engine::Affine&, const engine::Rect&, engine::Color, float) override { ++calls; }
+    void strokeRect(const engine::Affine&, const engine::Rect&, engine::Color, float, float) override { ++calls; }
+    void fillEllipse(const engine::Affine&, const engine::Rect&, engine::Color) override { ++calls; }
+    void fillTriangles(const engine::Affine&, const engine::Vec2*, size_t, engine::Color) override { ++calls; }
+    void drawText(const engine::Affine&, engine::Vec2, std::string_view, float, engine::Color, bool) override { ++calls; }
+    void pushClip(const engine::Rect&) override { ++calls; }
+    void popClip() override { ++calls; }
+};
+
+void BM_DrawFrameMidChain(benchmark::State& state) {
+    Game g(1);
+    g.gc->setBoard(kThreeTwoThree);
+    g.tap(2, 2);
+    for (int i = 0; i < 36; ++i) g.w->frame(kFrame);  // 0.6 s: bursting, fading, "$" marks rising
+    NullRenderer r;
+    for (auto _ : state) g.w->render(r);
+    state.counters["drawCalls"] = benchmark::Counter(static_cast<double>(r.calls) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_DrawFrameMidChain)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,201 @@
+#include <string>
+
+#include "UiFixture.h"
+#include "board/Cell.h"
+#include "board/GameController.h"
+#include "board/GameScene.h"
+#include "ui/IngameUI.h"
+#include "ui/PanelHighscore.h"
+
+using namespace engine;
+
+namespace {
+
+class HudTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        buildGameUi(*world->sceneRoot());
+        frames(1);
+        hud = IngameUI::instance;
+        ASSERT_NE(hud, nullptr);
+    }
+    std::string scoreText() { return hud->textScore->plainText(); }
+    static int digits(const std::string& s) {
+        std::string d;
+        for (char c : s)
+            if (c >= '0' && c <= '9') d += c;
+        return d.empty() ? -1 : std::stoi(d);
+    }
+    IngameUI* hud = nullptr;
+};
+
+TEST_F(HudTest, ASecondScoreCountsUpFromTheFirstTargetNotFromTheLabel) {
+    hud->setTextScore(1000);
+    frames(6);
+    int mid = digits(scoreText());
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 1000);
+    hud->setTextScore(2000);
+    frames(1);
+    EXPECT_GE(digits(scoreText()), 1000);
+    seconds(0.45f);
+    EXPECT_EQ(scoreText(), "2,000");
+    EXPECT_EQ(hud->lastScore, 2000);
+}
+
+TEST_F(HudTest, NumbersReadGrouped) {
+    hud->setTextScore(1234567);
+    seconds(0.5f);
+    EXPECT_EQ(scoreText(), "1,234,567");
+    hud->setTextBestScore(0);
+    EXPECT_EQ(hud->textBestScore->plainText(), "Best: 0");
+    hud->setTextBestScore(98765);
+    EXPECT_EQ(hud->textBestScore->plainText(), "Best: 98,765");
+}
+
+TEST_F(HudTest, TheMultiplierBadgePopsInOnceAndOutAtOne) {
+    ScoreMultiplierUI* badge = hud->scoreMultiplierUI.get();
+    hud->setScoreMultiple(1);
+    seconds(0.4f);
+    EXPECT_FLOAT_EQ(badge->alpha(), 0.f) << "hidden at 1";
+    hud->setScoreMultiple(2);
+    seconds(0.4f);
+    EXPECT_FLOAT_EQ(badge->alpha(), 1.f);
+    EXPECT_FLOAT_EQ(badge->scale().x, 1.f);
+    EXPECT_EQ(badge->textMultiplier->plainText(), "x2");
+    hud->setScoreMultiple(3);
+    frames(1);
+    EXPECT_FLOAT_EQ(badge->scale().x, 1.f) << "no second pop";
+    EXPECT_EQ(badge->textMultiplier->plainText(), "x3");
+    hud->setScoreMultiple(1);
+    seconds(0.4f);
+    EXPECT_FLOAT_EQ(badge->alpha(), 0.f);
+    EXPECT_FLOAT_EQ(badge->scale().x, 0.f);
+}
+
+TEST_F(HudTest, CommentsOfOneStepShowOneAfterAnother) {
+    CommentUICounter* multi = hud->commentMultiMerge.get();
+    CommentUICounter* combo = hud->commentComboChain.get();
+    CommentUI* up = hud->commentNumberUp.get();
+    hud->showMultiMergeAndChainMergeComment(5, 2);
+    hud->showNumberAndDifficultyUpComment();
+    EXPECT_TRUE(multi->activeSelf());
+    EXPECT_EQ(multi->textCount->plainText(), "5");
+    EXPECT_FALSE(combo->activeSelf());
+    seconds(1.05f);
+    EXPECT_FALSE(combo->activeSelf());
+    seconds(0.1f);
+    EXPECT_TRUE(combo->activeSelf()) << "1.1 s after the first";
+    EXPECT_EQ(combo->textCount->plainText(), "2");
+    EXPECT_FALSE(up->activeSelf());
+    seconds(1.1f);
+    EXPECT_TRUE(up->activeSelf());
+    seconds(1.5f);
+    EXPECT_FALSE(multi->activeSelf());
+    EXPECT_FALSE(combo->activeSelf());
+    EXPECT_FALSE(up->activeSelf());
+    EXPECT_EQ(hud->commentQueue.count(), 0u);
+}
+
+TEST_F(HudTest, CommentTimingFollowsTheBoardSpeed) {
+    ui::links().durationMultiply = [] { return 0.6f; };
+    hud->showComboChainComment(2);
+    hud->showComboChainComment(3);
+    seconds(0.6f);
+    EXPECT_EQ(hud->commentComboChain->textCount->plainText(), "2");
+    seconds(0.1f);
+    EXPECT_EQ(hud->commentComboChain->textCount->plainText(), "3") << "the second starts 1.1 x 0.6 s after the first";
+}
+
+TEST_F(HudTest, TheBlastDimFadesInAndOut) {
+    Image* dim = hud->blastDim.get();
+    hud->showBlastDim();
+    EXPECT_TRUE(dim->activeSelf());
+    seconds(0.35f);
+    EXPECT_NEAR(dim->alpha(), IngameUI::BLAST_DIM_ALPHA, 1e-4f);
+    hud->hideBlastDim();
+    seconds(0.35f);
+    EXPECT_FALSE(dim->activeSelf());
+}
+
+TEST_F(HudTest, The24HourButtonNeedsTheGateAndItsEvent) {
+    hud->setupButton24hEvent(true);
+    EXPECT_FALSE(hud->button24hEvent->activeSelf()) << "no 24-hour redeem known yet";
+    ui::links().is24hEventVisible = [] { return true; };
+    hud->setupButton24hEvent(true);
+    EXPECT_TRUE(hud->button24hEvent->activeSelf());
+    hud->setupButton24hEvent(false);
+    EXPECT_FALSE(hud->button24hEvent->activeSelf());
+}
+
+TEST_F(HudTest, ButtonsOpenTheirPopupsOrSayWhatIsComing) {
+    ASSERT_TRUE(click("ButtonDailyReward"));
+    EXPECT_EQ(toastText(), "Coming soon!");
+    ASSERT_TRUE(click("UIDirectorDiamond"));
+    EXPECT_TRUE(Popup::activePopups().empty());
+    ASSERT_TRUE(click("ButtonMenu"));
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupMenu"});
+    seconds(1.5f);
+    EXPECT_FALSE(click("ButtonMenu")) << "the menu's background covers the HUD";
+}
+
+TEST_F(HudTest, AHighScorePanelWithMoreLabelsThanScoresFillsWithZeros) {
+    PanelHighscore panel;
+    for (int i = 0; i < 5; ++i) panel.listTextScore.push_back(panel.add<Text>("T" + std::to_string(i))->ref<Text>());
+    GameProgress::listHighscore = {9000, 1234, 10};
+    panel.updateUI();
+    std::vector<std::string> shown;
+    for (auto& t : panel.listTextScore) shown.push_back(t->plainText());
+    EXPECT_EQ(shown, (std::vector<std::string>{"9,000", "1,234", "10", "0", "0"}));
+}
+
+// --- the HUD over a real board ------------------------------------------------------------
+
+class HudOnBoardTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        buildGameScene(*world->sceneRoot());
+        buildGameUi(*world->sceneRoot());
+        frames(1);
+        board = GameController::instance;
+        hud = IngameUI::instance;
+        ASSERT_NE(board, nullptr);
+        ASSERT_NE(hud, nullptr);
+        seconds(1.2f);  // the deal and the tap lock
+    }
+    GameController* board = nullptr;
+    IngameUI* hud = nullptr;
+};
+
+TEST_F(HudOnBoardTest, NothingOfTheHudCoversATile) {
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            Cell* cell = board->cellAt(r, c);
+            ASSERT_NE(cell, nullptr);
+            Node* h = hitTest(world->root(), cell->worldPosition());
+            EXPECT_TRUE(h == cell || (h && cell->isAncestorOf(h))) << "row " << r << " col " << c << " reaches "
+                                                                  << (h ? h->name() : std::string("nothing"));
+        }
+    cg->showPopupMenu();
+    frames(1);
+    Cell* cell = board->cellAt(2, 2);
+    EXPECT_EQ(hitTest(world->root(), cell->worldPosition()), nullptr) << "an open popup keeps taps off the board";
+}
+
+TEST_F(HudOnBoardTest, TheBoardDrivesScoreLivesAndGameOver) {
+    board->hooks.onScoreChanged(90);
+    seconds(0.5f);
+    EXPECT_EQ(hud->textScore->plainText(), "90");
+    board->setLife(3);
+    seconds(0.35f);
+    for (int i = 0; i < IngameUI::LIFE_COUNT; ++i)
+        EXPECT_FLOAT_EQ(hud->lifeUIItems[static_cast<size_t>(i)]->normal->alpha(), i < 3 ? 1.f : 0.f) << "heart " << i;
+    board->hooks.showComment({board::BoardComment::Kind::ComboChain, 0, 0, 2});
+    EXPECT_TRUE(hud->commentComboChain->activeSelf());
+    board->hooks.onGameOver();
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupGameOver"});
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// A world with the global canvas and the popup templates, on memory stores and the headless
+// device. Frames run at 1/60 s.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Driver.h"
+#include "app/GameProgress.h"
+#include "app/GameSetting.h"
+#include "app/LineSource.h"
+#include "app/SceneHelper.h"
+#include "platform/engine/World.h"
+#include "support/TestServices.h"
+#include "ui/CanvasGlobal.h"
+#include "ui/GameUi.h"
+#include "ui/UiLinks.h"
+
+class UiFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::links() = {};
+        world = std::make_unique<engine::World>();
+        GameSetting::init();
+        GameProgress::init();
+        registerUiResources(*world);
+        registerUiDriver();
+        world->sceneRoot()->add<CanvasGlobal>();
+        cg = CanvasGlobal::instance;
+        ASSERT_NE(cg, nullptr);
+        frames(1);
+    }
+    void TearDown() override {
+        driver.reset();
+        lines.reset();
+        world.reset();
+        ui::links() = {};
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world->frame(1.f / 60.f);
+    }
+    void seconds(float s) { frames(static_cast<int>(std::ceil(s * 60.f - 1e-3f))); }
+
+    // Runs a driver command; the driver is made on first use.
+    app::Driver::Json run(const app::Driver::Json& cmd) {
+        if (!driver) {
+            lines = std::make_unique<app::LineSource>(script);
+            driver = std::make_unique<app::Driver>(*lines, answers, app::Driver::Host{});
+        }
+        return driver->execute(cmd);
+    }
+    bool click(const std::string& name) { return run({{"cmd", "click"}, {"name", name}}).value("ok", false); }
+    // Presses back and lets the handler see it.
+    void back() {
+        run({{"cmd", "back"}});
+        frames(1);
+    }
+    std::string toastText() {
+        auto s = run({{"cmd", "state"}});
+        return s["toast"].is_null() ? std::string{} : s["toast"].get<std::string>();
+    }
+    // The game scene as the lead builds it, here with the interface only.
+    void registerGameScene() {
+        world->scenes().registerScene(SceneHelper::SN_GAME, [](engine::Node& root) { buildGameUi(root); });
+    }
+    // Lets a running scene transition finish, so that none leaks into the next test.
+    void finishTransition() {
+        for (int i = 0; i < 600 && SceneHelper::transitionRunning(); ++i) frames(1);
+    }
+
+    testsupport::TestServices services;
+    std::unique_ptr<engine::World> world;
+    CanvasGlobal* cg = nullptr;
+
+private:
+    std::istringstream script;
+    std::ostringstream answers;
+    std::unique_ptr<app::LineSource> lines;
+    std::unique_ptr<app::Driver> driver;
+};
