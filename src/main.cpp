@@ -13,6 +13,7 @@
 #include "platform/analytics/JsonlAnalytics.h"
 #include "platform/engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/sdl/SdlFactory.h"
 #include "platform/store/SqlitePrefStore.h"
 
@@ -89,6 +90,17 @@ int main(int argc, char** argv) {
         return w ? w->wallClock().epochSecondsPrecise() : 0.0;
     });
     services.analytics = &analytics;
+    // Headless, each frame may wait a little for the network so loopback answers land within
+    // a few frames; with a window the frame never waits on it.
+    platform::CurlHttpClient::Options httpOptions;
+    httpOptions.maxWaitSeconds = opt.headless ? 0.005 : 0.0;
+    platform::CurlHttpClient http(
+        [] {
+            auto* w = engine::World::currentOrNull();
+            return w ? w->time().realtimeSinceStartup : 0.0;
+        },
+        httpOptions);
+    services.http = &http;
     platform::setServices(&services);
 
     int code = app::run(*backend, opt);

@@ -50,6 +50,7 @@ int run(platform::Backend& backend, const Options& opt) {
     std::unique_ptr<Driver> driver;
     if (lines) driver = std::make_unique<Driver>(*lines, std::cout, host);
 
+    if (auto* http = platform::services().http) world.addPoller([http] { http->poll(); });
     setupGame(world);
     if (!world.loadSceneNow(FIRST_SCENE)) {
         platform::log::error("no first scene");

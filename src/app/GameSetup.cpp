@@ -2,13 +2,23 @@
 
 #include "app/LoadingScene.h"
 #include "app/SceneHelper.h"
+#include "board/BoardDriver.h"
 #include "board/GameScene.h"
+#include "reward_engine/RdmDriver.h"
+#include "ui/GameUi.h"
 
 namespace app {
 
 void setupGame(engine::World& world) {
     world.scenes().registerScene(FIRST_SCENE, [](engine::Node& root) { LoadingScene::buildScene(root); });
-    world.scenes().registerScene(SceneHelper::SN_GAME, [](engine::Node& root) { buildGameScene(root); });
+    world.scenes().registerScene(SceneHelper::SN_GAME, [](engine::Node& root) {
+        buildGameScene(root);
+        buildGameUi(root);
+    });
+    registerUiResources(world);
+    registerBoardDriver();
+    registerUiDriver();
+    registerRewardEngineDriver();
 }
 
 void teardownGame() {}

@@ -232,6 +232,7 @@ void Cell::resetVisuals() {
     tw.killTarget(this);
     setScale(1.f);
     if (shakingOnTip_) turnOffShakingOnTip();
+    setClipped(true);
 }
 
 void Cell::shakeOnTip(bool playSound) {
@@ -261,7 +262,16 @@ void Cell::turnOffShakingOnTip() {
     shakingOnTip_ = false;
 }
 
+void Cell::setClipped(bool clipped) {
+    GameController* gc = GameController::instance;
+    if (!gc) return;
+    Node* layer = clipped ? gc->cellContainer : gc->unclippedCellContainer;
+    // Both layers sit at the board's centre, so the local position carries over unchanged.
+    if (layer && parent() != layer) setParent(layer);
+}
+
 void Cell::shakeOnRainbowDrop() {
+    setClipped(false);
     turnOffShakingOnTip();
     world().tweens().shakePosition(*imgIcon, dm(), 10.f, 30);
 }

@@ -85,8 +85,10 @@ public:
     void turnOffShakingOnTip();
     bool isShakingOnTip() const { return shakingOnTip_; }
 
-    // Before a whole-board drop: the icon shakes for dm.
+    // Before a whole-board drop: the tile leaves the board's clip and its icon shakes for dm.
     void shakeOnRainbowDrop();
+    // Drawn inside the board's clip (the normal case) or above it.
+    void setClipped(bool clipped);
     // Falls off the board by (rangeX, rangeY) world units (x right, y up; one world unit is
     // WORLD_UNIT reference units), spinning, then goes back to the pool.
     static constexpr float WORLD_UNIT = 120;

@@ -101,6 +101,7 @@ void GameController::buildView() {
     boardMask = add<BoardMask>(Vec2{inner, inner});
     boardMask->add<BoardSlots>();
     cellContainer = boardMask->add<Node>("Cells");
+    unclippedCellContainer = add<Node>("CellsUnclipped");
     fxLayer = add<Node>("BoardFx");
     floatingScoreContainer = add<Node>("FloatingScores");
 }

@@ -68,6 +68,8 @@ public:
     // Views (children of this node).
     engine::Node* boardMask = nullptr;      // clips the tiles to the board
     engine::Node* cellContainer = nullptr;  // the tiles; place positions from Cell::matrixPosition
+    // Same place as cellContainer but not clipped: tiles falling off the board in a blast.
+    engine::Node* unclippedCellContainer = nullptr;
     engine::Node* fxLayer = nullptr;        // bursts
     engine::Node* floatingScoreContainer = nullptr;
 

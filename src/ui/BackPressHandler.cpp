@@ -5,8 +5,6 @@
 #include "platform/engine/World.h"
 
 std::vector<BackPressListener*> BackPressHandler::listeners;
-uint64_t BackPressHandler::lastHandledFrame_ = 0;
-const void* BackPressHandler::lastWorld_ = nullptr;
 
 void BackPressHandler::addListener(BackPressListener* listener) {
     if (!listener) return;
@@ -26,11 +24,5 @@ void BackPressHandler::dispatchBackPress() {
 }
 
 void BackPressHandler::onUpdate(float) {
-    auto& w = engine::world();
-    if (!w.input().backKeyDown()) return;
-    // One press is one action, even if a second handler object exists for a frame.
-    if (lastWorld_ == &w && lastHandledFrame_ == w.time().frameCount) return;
-    lastWorld_ = &w;
-    lastHandledFrame_ = w.time().frameCount;
-    dispatchBackPress();
+    if (engine::world().input().backKeyDown()) dispatchBackPress();
 }

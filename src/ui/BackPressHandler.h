@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <vector>
 
 #include "platform/engine/Node.h"
@@ -16,6 +15,7 @@ inline constexpr bool BACK_PRESS_ENABLED = true;
 inline constexpr bool BACK_PRESS_DISABLED = false;
 
 // The back stack (last is the top) and the node that feeds it the back key once per frame.
+// There is one handler: it lives in the global canvas.
 class BackPressHandler : public engine::Node {
 public:
     BackPressHandler() : Node("BackPressHandler") {}
@@ -28,8 +28,4 @@ public:
     static void dispatchBackPress();
 
     void onUpdate(float dt) override;
-
-private:
-    static uint64_t lastHandledFrame_;
-    static const void* lastWorld_;
 };

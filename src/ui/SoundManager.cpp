@@ -76,7 +76,22 @@ void SoundManager::loadClips() {
     gameOver = reg("gameOver", s::gameOver);
     popupOpen = reg("popupOpen", s::popupOpen);
     popupClose = reg("popupClose", s::popupClose);
-    bgm = reg("bgm", s::musicLoop);
+    if (synthesise) {
+        // The music is the longest clip by far: it is rendered a bar per frame and joins when
+        // complete (long before a game asks for it).
+        music_ = std::make_shared<s::MusicLoop>();
+        auto builder = music_;
+        Ref<SoundManager> self = ref<SoundManager>();
+        world().tweens().routine([self, builder](float) {
+            SoundManager* sm = self.get();
+            if (!sm) return false;
+            if (builder->renderNextBar()) return true;
+            sm->musicReady(builder->finish());
+            return false;
+        }).setOwner(this).setUnscaled(true);
+    } else {
+        bgm = a->registerClip("bgm", {}, s::SAMPLE_RATE);
+    }
 
     mergeStreaks.clear();
     for (int i = 0; i < s::MERGE_STREAK_COUNT; ++i)
@@ -89,6 +104,15 @@ void SoundManager::loadClips() {
             group.sounds.push_back(a->registerClip("feedback" + std::to_string(level) + "_" + std::to_string(v),
                                                    synthesise ? s::feedback(level, v) : s::Samples{}, s::SAMPLE_RATE));
         listFeedbackSounds.push_back(std::move(group));
+    }
+}
+
+void SoundManager::musicReady(std::vector<float> samples) {
+    music_.reset();
+    if (platform::Audio* a = audio()) bgm = a->registerClip("bgm", std::move(samples), ui::synth::SAMPLE_RATE);
+    if (bgmWanted_) {
+        bgmWanted_ = false;
+        playBgm();
     }
 }
 
@@ -172,11 +196,17 @@ void SoundManager::setMusicVolume(float volume) {
 void SoundManager::startGameMusic() {
     Ref<SoundManager> self = ref<SoundManager>();
     fadeOutMusic(0.5f, [self] {
-        SoundManager* sm = self.get();
-        if (!sm) return;
-        sm->playMusic(sm->bgm, true);
-        sm->fadeInMusic(0.5f);
+        if (SoundManager* sm = self.get()) sm->playBgm();
     });
+}
+
+void SoundManager::playBgm() {
+    if (bgm == NO_CLIP) {
+        bgmWanted_ = music_ != nullptr;  // still being rendered: it starts when ready
+        return;
+    }
+    playMusic(bgm, true);
+    fadeInMusic(0.5f);
 }
 
 void SoundManager::OnEvent(AdActionEvent e) {

@@ -1,12 +1,14 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/EventManager.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/Tweens.h"
+#include "ui/SoundSynth.h"
 
 // The one sound player of the app: a music channel and a small pool of effect channels used in
 // turn, one operation per game sound, volumes from GameSetting, and silence while a full-screen
@@ -93,15 +95,20 @@ public:
     void setMusicVolume(float volume);
     float musicVolume() const { return musicVolume_; }
     bool musicPlaying() const { return musicPlaying_; }
-    // What a new game does: the music fades out over 0.5 s, then bgm loops and fades in over 0.5 s.
+    // What a new game does: the music fades out over 0.5 s, then playBgm().
     void startGameMusic();
+    // bgm looped, fading in over 0.5 s; if it is still being rendered, as soon as it is ready.
+    void playBgm();
 
 private:
     void fadeMusicTo(float target, float duration, std::function<void()> onComplete);
+    void musicReady(std::vector<float> samples);
     bool duplicate_ = false;
     bool musicPlaying_ = false;
     float musicVolume_ = 0;
     engine::Tween musicFade_;
+    std::shared_ptr<ui::synth::MusicLoop> music_;  // while the loop is being rendered
+    bool bgmWanted_ = false;
 };
 
 // Keeps an extra audio channel at the effects volume: when it becomes active and whenever

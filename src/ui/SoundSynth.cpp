@@ -21,9 +21,15 @@ const std::array<float, TABLE_SIZE + 1>& sineTable() {
     return table;
 }
 
+inline float fract(float x) {
+    int i = static_cast<int>(x);
+    if (x < static_cast<float>(i)) --i;
+    return x - static_cast<float>(i);
+}
+
 // phase in cycles, any value
 inline float sine(float phase) {
-    phase -= std::floor(phase);
+    phase = fract(phase);
     float x = phase * TABLE_SIZE;
     int i = static_cast<int>(x);
     float f = x - i;
@@ -32,7 +38,7 @@ inline float sine(float phase) {
 }
 
 inline float triangle(float phase) {
-    phase -= std::floor(phase);
+    phase = fract(phase);
     return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase;
 }
 
@@ -83,6 +89,7 @@ public:
             float fi = f;
             if (t.vibratoDepth > 0) fi += t.vibratoDepth * sine(t.vibratoHz * static_cast<float>(i) / SAMPLE_RATE);
             phase += fi / SAMPLE_RATE;
+            if (phase >= 1) phase -= 1;
             float v = t.wave == Wave::Sine ? sine(phase) : t.wave == Wave::Triangle ? triangle(phase) : softSquare(phase);
             put(first + i, v * t.amp * env.next());
             f *= sweepStep;
@@ -95,9 +102,12 @@ public:
         const float indexStep = std::exp(-m.indexDecay / SAMPLE_RATE);
         Envelope env(m.dur, m.attack, m.decay);
         float pc = 0, pm = 0, idx = m.index / kTwoPi;
+        const float dc = m.freq / SAMPLE_RATE, dm = m.freq * m.ratio / SAMPLE_RATE;
         for (int i = 0; i < n; ++i) {
-            pm += m.freq * m.ratio / SAMPLE_RATE;
-            pc += m.freq / SAMPLE_RATE;
+            pm += dm;
+            pc += dc;
+            if (pm >= 1) pm -= 1;
+            if (pc >= 1) pc -= 1;
             put(first + i, sine(pc + idx * sine(pm)) * m.amp * env.next());
             idx *= indexStep;
         }

@@ -225,3 +225,24 @@ TEST_F(CellTest, ATileDrawsItsNumberBigAndBoldOnItsLooksColour) {
         EXPECT_TRUE(face) << number;
     }
 }
+
+TEST_F(CellTest, AFallOffLeavesTheBoardsClipThenReturnsToThePoolInsideIt) {
+    Cell* c = takeOff(1, 3);
+    const size_t pooled = gc->cellPool.size();
+    const Vec2 start = c->position();
+    c->shakeOnRainbowDrop();
+    EXPECT_EQ(c->parent(), gc->unclippedCellContainer);
+    EXPECT_EQ(c->position(), start);  // the layers share the board's centre
+    advance(1.0);
+    c->rainbowDropTo(3, -9);
+    advance(0.5);
+    EXPECT_GT(c->position().y, start.y);  // falling down and to the right
+    EXPECT_GT(c->position().x, start.x);
+    EXPECT_NE(c->imgIcon->rotation(), 0.f);
+    advance(0.6);
+    EXPECT_FALSE(c->activeSelf());
+    EXPECT_EQ(c->parent(), gc->cellContainer);
+    EXPECT_FLOAT_EQ(c->imgIcon->rotation(), 0.f);
+    EXPECT_EQ(c->child1->position(), Vec2{});
+    EXPECT_EQ(gc->cellPool.size(), pooled + 1);
+}

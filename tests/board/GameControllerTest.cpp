@@ -131,7 +131,7 @@ TEST_F(GameControllerTest, NewTileArrivesAtTheOriginBeforeTheRefill) {
 }
 
 TEST_F(GameControllerTest, ChainRaisesMultiplierSpeedsUpFromTheSixthStepAndRestsAfterTheTurn) {
-    dt = 1.f / 240.f;
+    dt = 1.f / 600.f;
     build();
     // Column 0 climbs: every refill drops two tiles of the number just made, seven steps in all.
     setBoard(gridOf({{5, 1, 2, 1, 2}, {5, 2, 3, 2, 3}, {4, 1, 2, 1, 2}, {1, 2, 3, 2, 3}, {2, 3, 1, 3, 1}}));
@@ -155,8 +155,9 @@ TEST_F(GameControllerTest, ChainRaisesMultiplierSpeedsUpFromTheSixthStepAndRests
     EXPECT_NEAR(dms[6], 0.94f, 1e-5);
     // Every step here has L = 2: 0.81 dm to the new tile, 0.1 dm to the refill, 0.625 dm to the
     // next search. The sixth step is scheduled at 0.97.
-    EXPECT_NEAR(stepTimes[5] - stepTimes[4], 1.535, 0.02);
-    EXPECT_NEAR(stepTimes[6] - stepTimes[5], 1.535 * 0.97, 0.02);
+    // Two nested timers per step, each at most a frame late.
+    EXPECT_NEAR(stepTimes[5] - stepTimes[4], 1.535, 2.0 * dt);
+    EXPECT_NEAR(stepTimes[6] - stepTimes[5], 1.535 * 0.97, 2.0 * dt);
 
     EXPECT_EQ(gc->state.score, 7560);  // sum over steps s of 3 x (4 + s) x s x 10
     EXPECT_EQ(gc->cellAt(2, 0)->number, 12);

@@ -62,7 +62,7 @@ struct EaseCase {
 
 class TweensEase : public ::testing::TestWithParam<EaseCase> {};
 
-TEST_P(TweensEase, ExactEndpointsAndPennerMidpoint) {
+TEST_P(TweensEase, ExactEndpointsAndStandardMidpoint) {
     const EaseCase& c = GetParam();
     EXPECT_EQ(evaluateEase(c.ease, 0.f), 0.f);
     EXPECT_EQ(evaluateEase(c.ease, 1.f), 1.f);

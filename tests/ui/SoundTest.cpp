@@ -191,6 +191,7 @@ TEST_F(SoundTest, ClipsAreSynthesisedOnlyWhenThereIsADevice) {
 
     TearDown();
     start(true);
+    seconds(0.1f);  // the music renders a bar per frame
     ASSERT_EQ(audio->clips.size(), count);
     for (size_t i = 0; i < audio->clips.size(); ++i) {
         SCOPED_TRACE(audio->names[i]);
@@ -213,6 +214,18 @@ TEST_F(SoundTest, ClipsAreSynthesisedOnlyWhenThereIsADevice) {
     const auto& loop = audio->clips[static_cast<size_t>(audio->clipNamed("bgm"))];
     EXPECT_GT(loop.size(), static_cast<size_t>(ui::synth::SAMPLE_RATE * 4)) << "a loop of several bars";
     EXPECT_LT(std::fabs(loop.back() - loop.front()), 0.1f) << "the loop joins without a jump";
+}
+
+TEST_F(SoundTest, MusicAskedForBeforeItIsRenderedStartsWhenReady) {
+    TearDown();
+    start(true);
+    EXPECT_EQ(sm->bgm, SoundManager::NO_CLIP);
+    sm->playBgm();
+    EXPECT_EQ(audio->musicClip, -1);
+    seconds(0.2f);
+    EXPECT_NE(sm->bgm, SoundManager::NO_CLIP);
+    EXPECT_EQ(audio->musicClip, sm->bgm);
+    EXPECT_TRUE(audio->music);
 }
 
 TEST_F(SoundTest, ASecondSoundManagerRemovesItself) {

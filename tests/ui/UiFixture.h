@@ -48,7 +48,7 @@ protected:
     // Runs a driver command; the driver is made on first use.
     app::Driver::Json run(const app::Driver::Json& cmd) {
         if (!driver) {
-            lines = std::make_unique<app::LineSource>(script);
+            lines = std::make_unique<app::LineSource>(std::make_unique<std::istringstream>());
             driver = std::make_unique<app::Driver>(*lines, answers, app::Driver::Host{});
         }
         return driver->execute(cmd);
@@ -77,7 +77,6 @@ protected:
     CanvasGlobal* cg = nullptr;
 
 private:
-    std::istringstream script;
     std::ostringstream answers;
     std::unique_ptr<app::LineSource> lines;
     std::unique_ptr<app::Driver> driver;
