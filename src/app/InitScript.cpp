@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/engine/World.h"
 #include "reward_engine/RdmApi.h"
+#include "reward_engine/RdmSdk.h"
 #include "reward_engine/ServerTimeHelper.h"
 
 InitScript* InitScript::instance = nullptr;
@@ -49,6 +50,7 @@ void InitScript::onCreated() {
     BoosterHelper::init();
     GameSetting::init();
     RatingHelper::init();
+    RdmSdk::Create();  // balances and counters read from the first frame, before the engine opens
 
     w.tweens().reserve(400, 150);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Driver.h"
+#include "app/SceneHelper.h"
 #include "board/Cell.h"
 #include "board/GameController.h"
 #include "platform/engine/Input.h"
@@ -119,8 +120,10 @@ void registerBoardDriver() {
     Driver::addCommand("set_board", setBoard);
     Driver::addCommand("queue_drops", queueDrops);
     Driver::addMember("board", boardMember);
+    // Not while a scene switch runs: the board about to go may still read Idle.
     Driver::addCondition("idle", [](const std::string&) {
         GameController* gc = GameController::instance;
-        return gc && gc->cellState == CellState::Idle;
+        return gc && gc->cellState == CellState::Idle && !engine::world().scenes().loading() &&
+               !SceneHelper::transitionRunning();
     });
 }

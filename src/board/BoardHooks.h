@@ -44,8 +44,11 @@ struct BoardHooks {
 
     std::function<void(BoardSound sound, int index)> playSound;
 
-    // Once per game, on the board's first frame after the deal: banner, music, 24-hour check.
+    // Once per game, on the board's first frame right after the deal: banner ad, music.
     std::function<void()> onBoardStarted;
+    // 0.5 s after the board started: the automatic 24-hour redeem check (GameController::
+    // autoShow24hAM keeps it to once per process).
+    std::function<void()> checkToOpen24hAM;
     // The board accepts taps again after a turn (or a booster).
     std::function<void()> onTurnEnded;
 
@@ -69,8 +72,10 @@ struct BoardHooks {
     // Missions: "Combine10", "Combine12", "Combine15".
     std::function<void(std::string_view taskType, int amount)> increaseTaskProgress;
 
-    // Meta features: the end-of-turn pass of the meta controller. It sets isMetaFeaturing while
-    // it runs (setIsMetaFeaturing) and the board waits for it before unlocking.
+    // Meta features: the end-of-turn pass of the meta controller. It must set isMetaFeaturing
+    // (setIsMetaFeaturing(true)) before it returns and clear it when the pass is over; the board
+    // unlocks only then. setIsMetaFeaturingAsync(true) while a meta popup is open holds the
+    // turn end itself.
     std::function<void()> metaOnMergeUpEnded;
     std::function<void()> showFlyingGift;  // every 30 s while the board exists
 

@@ -120,6 +120,9 @@ void GameController::OnEvent(RdmStatusChangedEvent) { setupForRdm(); }
 void GameController::onFirstFrame() {
     setupNewGame();
     if (hooks.onBoardStarted) hooks.onBoardStarted();
+    after(0.5f, [this] {
+        if (hooks.checkToOpen24hAM) hooks.checkToOpen24hAM();
+    });
 }
 
 void GameController::onDestroyed() {

@@ -42,8 +42,8 @@ CommentUI* styleComment(CommentUI* c, const std::string& caption, Color face, Co
     addImage(*c, "Lip", lip, {760, 150}, {0, 12}, 75);
     addImage(*c, "Face", face, {760, 150}, {}, 75);
     addImage(*c, "Shine", Color(1, 1, 1, 0.16f), {680, 44}, {0, -40}, 22);
-    float captionX = withCount ? -70 : 0;
-    addShadowedText(*c, "TextCaption", caption, 74, {withCount ? 540.f : 700.f, 140}, {captionX, -2});
+    float captionX = withCount ? -90 : 0;
+    addShadowedText(*c, "TextCaption", caption, 74, {withCount ? 500.f : 700.f, 140}, {captionX, -2});
     if (auto* counter = dynamic_cast<CommentUICounter*>(c)) {
         addCircle(*c, "BadgeLip", lip, 156, {280, 8});
         addCircle(*c, "Badge", Color::white(), 150, {280, 0});
@@ -87,7 +87,8 @@ void IngameUI::build() {
         item->setSize({72, 66});
         addHeart(*item, "Empty", 72, palette::HEART_EMPTY);
         auto* full = addHeart(*item, "Normal", 72, palette::HEART);
-        addPolygon(*full, "Shine", Color(1, 1, 1, 0.35f), {{-22, -16}, {-8, -22}, {-20, -4}});
+        auto* shine = addCircle(*full, "Shine", Color(1, 1, 1, 0.35f), 16, {-16, -12});
+        shine->setScale({1.f, 0.7f});
         item->normal = full->ref();
         lifeUIItems.push_back(item->ref<ItemLifeUI>());
     }
@@ -123,7 +124,7 @@ void IngameUI::build() {
                         ->ref<Text>();
 
     auto* badge = add<ScoreMultiplierUI>();
-    badge->setPosition({330, SCORE_Y - 90});
+    badge->setPosition({338, SCORE_Y - 40});
     badge->setSize({140, 140});
     badge->setRotation(10);
     addCircle(*badge, "Lip", palette::GOLD_DARK, 140, {0, 8});

@@ -50,13 +50,16 @@ PopupGameOver::PopupGameOver() : Popup(CLASS_NAME) {
     textDiamondReward = addShadowedText(*panel, "TextDiamondReward", "0", 90, {260, 110}, {60, 76}, palette::GEM)->ref<Text>();
 
     Ref<PopupGameOver> self = ref<PopupGameOver>();
-    auto* x2 = addButton(*panel, "ButtonX2Reward", "x2 DIAMONDS", {600, 150}, {30, 300}, ButtonStyle::Orange, [self] {
+    auto* x2 = addButton(*panel, "ButtonX2Reward", "x2 DIAMONDS", {660, 150}, {0, 300}, ButtonStyle::Orange, [self] {
         if (PopupGameOver* p = self.get()) p->onClickButtonX2Reward();
     });
     // A play mark on the button says a video is involved.
-    addCircle(*x2, "PlayBack", Color(1, 1, 1, 0.9f), 76, {-236, -4});
-    addPolygon(*x2, "Play", lipColor(ButtonStyle::Orange), playTriangles(34), {-232, -4});
-    if (Node* label = x2->find("Label")) label->setPosition({40, -2});
+    addCircle(*x2, "PlayBack", Color(1, 1, 1, 0.9f), 80, {-240, -4});
+    addPolygon(*x2, "Play", lipColor(ButtonStyle::Orange), playTriangles(34), {-236, -4});
+    if (Node* label = x2->find("Label")) {
+        label->setPosition({50, -2});
+        label->setSize({480, 150});
+    }
     buttonX2Reward = x2->ref<Button>();
     addButton(*panel, "ButtonNoThank", "No, thanks", {420, 110}, {0, 470}, ButtonStyle::Grey, [self] {
         if (PopupGameOver* p = self.get()) p->onClickButtonNoThank();

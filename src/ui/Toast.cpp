@@ -18,7 +18,7 @@ constexpr float MAX_WIDTH = 1000;
 Toast::Toast() : CanvasGroup("Toast") {
     setBlocksRaycasts(false);
     setSize({MAX_WIDTH, STRIP_HEIGHT});
-    setPosition({0, 600});
+    setPosition({0, 700});
     auto* s = ui::addImage(*this, "Strip", Color::rgb(0x0E1130, 0.94f), {600, STRIP_HEIGHT}, {}, STRIP_HEIGHT * 0.5f);
     s->outline = true;
     s->outlineColor = ui::palette::PANEL_RIM;

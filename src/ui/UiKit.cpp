@@ -127,13 +127,16 @@ public:
     explicit TextShadow(std::string n) : Node(std::move(n)) {}
     Ref<Text> source;
     Color color = Color::rgb(0x0B0D1F, 0.45f);
+    float drop = 4;  // in the label's units, downwards
     void draw(Renderer& r, const DrawState& s) override {
         Text* src = source.get();
         if (!src || !src->activeInHierarchy()) return;
         Color c = color;
         c.a *= s.alpha * src->alpha();
         if (c.a <= 0) return;
-        for (const TextPiece& p : src->layout().pieces) r.drawText(s.world, p.topLeft, p.text, p.size, c, p.bold);
+        // Follows the label wherever it is moved, scaled or turned.
+        Affine m = src->worldMatrix() * Affine::trs({0, drop}, 0, {1, 1});
+        for (const TextPiece& p : src->layout().pieces) r.drawText(m, p.topLeft, p.text, p.size, c, p.bold);
     }
 };
 }  // namespace
@@ -141,8 +144,7 @@ public:
 Text* addShadowedText(Node& parent, std::string name, std::string text, float fontSize, Vec2 size, Vec2 pos,
                       Color c) {
     auto* sh = parent.add<TextShadow>(name + "Shadow");
-    sh->setSize(size);
-    sh->setPosition(pos + Vec2{0, std::max(3.f, fontSize * 0.07f)});
+    sh->drop = std::max(3.f, fontSize * 0.07f);
     auto* t = addText(parent, std::move(name), std::move(text), fontSize, size, pos, c, true);
     sh->source = t->ref<Text>();
     return t;
@@ -176,7 +178,7 @@ Node* addPanel(Node& parent, std::string name, Vec2 size, Vec2 pos, Color body) 
     addImage(*panel, "Shadow", palette::SHADOW, size + Vec2{8, 8}, {0, 22}, radius + 4);
     addImage(*panel, "Body", body, size, {}, radius);
     // A lighter band along the top gives the panel a little depth.
-    addImage(*panel, "Sheen", Color(1, 1, 1, 0.04f), {size.x - 40, size.y * 0.35f}, {0, -size.y * 0.3f}, radius * 0.8f);
+    addImage(*panel, "Sheen", Color(1, 1, 1, 0.025f), {size.x - 40, size.y * 0.35f}, {0, -size.y * 0.3f}, radius * 0.8f);
     auto* rim = addImage(*panel, "Rim", Color::clear(), size, {}, radius);
     rim->outline = true;
     rim->outlineColor = palette::PANEL_RIM;

@@ -509,6 +509,16 @@ TEST_F(EncryptedStore, KeyFileIsCreatedPrivateAndKept) {
     EXPECT_EQ(fileMode(keyPath()), 0600);
 }
 
+TEST_F(EncryptedStore, KeyFileThatCannotBeWrittenLeavesStoreInMemory) {
+    std::string error;
+    auto s = SqlitePrefStore::openEncrypted(dbPath(), dir.path + "/no/such/folder/prefs.key", &error);
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(s->persistent());
+    s->setInt("k", 1);
+    EXPECT_EQ(s->getInt("k"), 1);
+    EXPECT_FALSE(s->save());
+}
+
 TEST_F(EncryptedStore, BadKeyFileIsReplacedOnlyWhileStoreIsEmpty) {
     platformtest::UmaskScope umask(0);
     writeFile(keyPath(), "too short");

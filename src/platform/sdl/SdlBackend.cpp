@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "platform/Log.h"
-#include "platform/sdl/SdlFactory.h"
 
 #ifndef QUINTILE_FONT_DIR
 #define QUINTILE_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -226,17 +225,6 @@ bool SdlBackend::screenshot(engine::World& w, const std::string& path) {
     }
     SDL_FreeSurface(s);
     return ok;
-}
-
-std::unique_ptr<Backend> createBackend() { return std::make_unique<SdlBackend>(); }
-
-std::string prefPath() {
-    char* p = SDL_GetPrefPath("", "quintile");
-    if (!p) return "./quintile-data";
-    std::string out = p;
-    SDL_free(p);
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
 }
 
 }  // namespace platform::sdl

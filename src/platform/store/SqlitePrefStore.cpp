@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -511,10 +512,11 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::openEncrypted(const std::strin
             }
         }
         if (!haveKey) {
-            const std::string what = state == KeyState::Missing ? "is missing" : why;
-            const std::string text = "key file " + keyPath + " " + what + "; the " + std::to_string(rows.size()) +
-                                     " values in " + dbPath +
-                                     " cannot be read and are left untouched; keeping values in memory only";
+            const std::string text =
+                rows.empty() ? "no key file " + keyPath + " (" + why + "); keeping values in memory only"
+                             : "key file " + keyPath + " " + (state == KeyState::Missing ? "is missing" : why) +
+                                   "; the " + std::to_string(rows.size()) + " values in " + dbPath +
+                                   " cannot be read and are left untouched; keeping values in memory only";
             log::error(text);
             addProblem(&problems, text);
             s->closeDb();

@@ -1,0 +1,93 @@
+// A game played through the driver from the first tap to game over and into the next game,
+// with the board and the interface together.
+#include "UiFixture.h"
+#include "board/BoardDriver.h"
+#include "board/GameController.h"
+#include "board/GameScene.h"
+#include "ui/IngameUI.h"
+
+using namespace engine;
+using Json = app::Driver::Json;
+
+namespace {
+
+class WholeGameTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        registerBoardDriver();
+        world->scenes().registerScene(SceneHelper::SN_GAME, [](Node& root) {
+            buildGameScene(root);
+            buildGameUi(root);
+        });
+        ASSERT_TRUE(world->loadSceneNow(SceneHelper::SN_GAME));
+        ASSERT_TRUE(waitIdle());
+    }
+    void TearDown() override {
+        finishTransition();
+        UiFixture::TearDown();
+    }
+    bool waitIdle(float timeout = 5) {
+        for (int i = 0; i < static_cast<int>(timeout * 60); ++i) {
+            if (GameController* gc = GameController::instance; gc && gc->cellState == CellState::Idle) return true;
+            frames(1);
+        }
+        return false;
+    }
+    Json setBoard(std::initializer_list<std::initializer_list<int>> rows) {
+        Json numbers = Json::array();
+        for (auto row : rows) numbers.push_back(Json(row));
+        return run({{"cmd", "set_board"}, {"numbers", numbers}});
+    }
+    bool tap(int r, int c) { return run({{"cmd", "tap"}, {"row", r}, {"col", c}}).value("ok", false); }
+    int visibleHearts() {
+        int n = 0;
+        for (auto& item : IngameUI::instance->lifeUIItems) n += item->normal->alpha() > 0.5f;
+        return n;
+    }
+};
+
+TEST_F(WholeGameTest, AMergeScoresOnTheHud) {
+    ASSERT_TRUE(setBoard({{5, 7, 6, 7, 5}, {6, 8, 5, 8, 6}, {5, 3, 2, 3, 5}, {6, 5, 6, 5, 6}, {5, 6, 5, 6, 5}}).value("ok", false));
+    ASSERT_TRUE(tap(2, 2));
+    ASSERT_TRUE(waitIdle());
+    seconds(0.5f);
+    EXPECT_EQ(IngameUI::instance->textScore->plainText(), "90");
+    EXPECT_EQ(visibleHearts(), 5);
+}
+
+TEST_F(WholeGameTest, FromTheFirstTapToGameOverAndANewGame) {
+    Json spaced = Json::array();
+    for (int r = 0; r < 5; ++r) {
+        Json row = Json::array();
+        for (int c = 0; c < 5; ++c) row.push_back(100 + 10 * (r * 5 + c));
+        spaced.push_back(row);
+    }
+    ASSERT_TRUE(run({{"cmd", "set_board"}, {"numbers", spaced}}).value("ok", false));
+    GameController* first = GameController::instance;
+    for (int lives = 4; lives >= 1; --lives) {
+        ASSERT_TRUE(tap(0, 0));
+        ASSERT_TRUE(waitIdle());
+        seconds(0.4f);
+        EXPECT_EQ(visibleHearts(), lives);
+    }
+    ASSERT_TRUE(tap(0, 0));
+    seconds(1.f);
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupGameOver"});
+    EXPECT_EQ(first->cellState, CellState::Move) << "the board stays locked behind game over";
+    EXPECT_FALSE(tap(2, 2)) << "the popup covers the board";
+    back();
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupGameOver"});
+
+    ASSERT_TRUE(click("PopupGameOver/ButtonNoThank"));
+    finishTransition();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_NE(GameController::instance, nullptr);
+    EXPECT_TRUE(Popup::activePopups().empty());
+    EXPECT_EQ(visibleHearts(), 5);
+    EXPECT_EQ(IngameUI::instance->textScore->plainText(), "0");
+    EXPECT_EQ(GameProgress::listHighscore.size(), 1u) << "the game's score was recorded";
+    EXPECT_TRUE(tap(2, 2));
+}
+
+}  // namespace
