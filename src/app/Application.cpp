@@ -78,7 +78,8 @@ int run(platform::Backend& backend, const Options& opt) {
         if (!opt.headless) {
             backend.present(world);
             if (opt.exitAfterFirstFrame) {
-                double t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+                double t = backend.firstPresentedAt();
+                if (t <= 0) t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
                 std::printf("first frame %.6f\n", t);
                 std::fflush(stdout);
                 break;

@@ -30,6 +30,8 @@ public:
     virtual SystemService* system() = 0;
     virtual Haptics* haptics() = 0;
     virtual void shutdown() = 0;
+    // Steady-clock seconds at which the first frame reached the screen; 0 before that or headless.
+    virtual double firstPresentedAt() const { return 0; }
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -200,6 +201,7 @@ void SdlBackend::present(engine::World& w) {
     SDL_RenderPresent(sdlRenderer_);
     if (!firstFrameLogged_) {
         firstFrameLogged_ = true;
+        firstPresentedAt_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         double now = seconds();
         log::info("first frame after " + std::to_string(static_cast<int>(now * 1000)) + " ms (drawn in " +
                   std::to_string(static_cast<int>((now - drawStart) * 1000)) + " ms, window ready after " +

@@ -33,6 +33,7 @@ public:
     SystemService* system() override { return &system_; }
     Haptics* haptics() override { return &haptics_; }
     void shutdown() override;
+    double firstPresentedAt() const override { return firstPresentedAt_; }
 
     // Window size in screen units: the reference size scaled by the largest multiple of 0.05
     // that keeps it within 90% of the display height and inside the usable area.
@@ -57,6 +58,7 @@ private:
     double initDone_ = 0;
     bool sdlInit_ = false, imageInit_ = false, textInput_ = false, mouseDown_ = false;
     bool closeRequested_ = false, firstFrameLogged_ = false;
+    double firstPresentedAt_ = 0;
 };
 
 }  // namespace platform::sdl
