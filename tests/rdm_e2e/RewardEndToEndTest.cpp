@@ -30,7 +30,9 @@ struct Server {
         std::string err;
         server = rewardserver::RewardServer::create(o, &err);
         EXPECT_TRUE(server) << err;
-        if (server) EXPECT_TRUE(server->start());
+        if (server) {
+            EXPECT_TRUE(server->start());
+        }
     }
     ~Server() {
         if (server) server->stop();
@@ -137,8 +139,11 @@ TEST(RewardEndToEnd, EveryInjectedFaultLeavesTheGameRunning) {
         json st = r.answers.back();
         // Three attempts of at most 15 s, 10 s apart, all fit in the 80 s: the engine has decided.
         // A dropped connection may be retried by the transport on a fresh one, so it may open.
-        if (std::string(kind) == "drop") EXPECT_NE(st["rdm"]["status"], "INITING");
-        else EXPECT_EQ(st["rdm"]["status"], "RDM_CLOSE");
+        if (std::string(kind) == "drop") {
+            EXPECT_NE(st["rdm"]["status"], "INITING");
+        } else {
+            EXPECT_EQ(st["rdm"]["status"], "RDM_CLOSE");
+        }
         EXPECT_EQ(st["rdm"]["cash"]["PayPal"], 0.0);
         EXPECT_EQ(st["scene"], "Game");
         s.admin("/admin/reset", json::object());
