@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/ads/StandInAdSdk.h"
 #include "platform/analytics/JsonlAnalytics.h"
 #include "platform/engine/World.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     platform::StandInAdSdk adSdk(dataDir);
     adSdk.setDebug(services.settings.rdmDebug);
     services.adSdk = &adSdk;
+    std::unique_ptr<platform::AdNetwork> adNetwork = platform::makeAdNetwork(opt.headless);
+    services.adNetwork = adNetwork.get();
     platform::JsonlAnalytics analytics(dataDir + "/analytics.jsonl", [] {
         auto* w = engine::World::currentOrNull();
         return w ? w->wallClock().epochSecondsPrecise() : 0.0;

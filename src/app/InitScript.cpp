@@ -65,8 +65,12 @@ void InitScript::onCreated() {
             return;
         }
         a->checkDependencies([](const std::string& status) {
-            if (status == "available") InitScript::analyticsAvailable = true;
-            else platform::log::error("Could not resolve all analytics dependencies: " + status);
+            if (status == "available") {
+                InitScript::analyticsAvailable = true;
+                AnalyticHelper::onAnalyticsAvailable();  // the country and language set below
+            } else {
+                platform::log::error("Could not resolve all analytics dependencies: " + status);
+            }
         });
     }).setOwner(this);
 

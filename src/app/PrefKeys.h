@@ -33,12 +33,13 @@ inline constexpr const char* BOOSTER = "booster_{0}";
 inline constexpr const char* FREE_CARD_PP = "free_card_pp";
 inline constexpr const char* FREE_CARD_AM = "free_card_am";
 
-// One-time tutorials (plain): int flags.
-inline constexpr const char* TUT_GAMEPLAY = "tut_gameplay";
-inline constexpr const char* TUT_CASHOUT_PP = "tut_cashout_pp";
-inline constexpr const char* TUT_24H_MENU = "tut_24h_menu";
-inline constexpr const char* TUT_FREE_PP = "tut_free_pp";
-inline constexpr const char* TUT_OPEN_24H_AM = "tut_open_24h_am";
+// One-time tutorials (plain): int flags, 0 until the tutorial has been started once, then 1
+// (set when it starts, so an interrupted one is not shown again). Started by, and template:
+inline constexpr const char* TUT_GAMEPLAY = "tut_gameplay";        // the board, 1.5 s after a deal: TutorialGameplay
+inline constexpr const char* TUT_CASHOUT_PP = "tut_cashout_pp";    // the first PayPal cash-out popup: its own hint
+inline constexpr const char* TUT_24H_MENU = "tut_24h_menu";        // loadOneTimeTutorial: "Tutorial24hMenu"
+inline constexpr const char* TUT_FREE_PP = "tut_free_pp";          // loadOneTimeTutorial: "TutorialFreePP"
+inline constexpr const char* TUT_OPEN_24H_AM = "tut_open_24h_am";  // loadOneTimeTutorial: "TutorialOpen24hAM"
 
 // Reward engine store (plain): every key starts with the prefix; the index lists them.
 inline constexpr const char* RDM_PREFIX = "RDM_";

@@ -6,6 +6,7 @@
 
 #include "app/Driver.h"
 #include "app/SceneHelper.h"
+#include "board/BoosterHelper.h"
 #include "board/Cell.h"
 #include "board/GameController.h"
 #include "platform/engine/Input.h"
@@ -120,6 +121,12 @@ void registerBoardDriver() {
     Driver::addCommand("set_board", setBoard);
     Driver::addCommand("queue_drops", queueDrops);
     Driver::addMember("board", boardMember);
+    Driver::addMember("boosters", [] {
+        Json b;
+        for (BoosterType t : {BoosterType::NumberUp, BoosterType::Rearrange, BoosterType::Hammer})
+            b[std::string(enumName(t))] = BoosterHelper::getCount(t);
+        return b;
+    });
     // Not while a scene switch runs: the board about to go may still read Idle.
     Driver::addCondition("idle", [](const std::string&) {
         GameController* gc = GameController::instance;

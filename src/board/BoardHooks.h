@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Events.h"
 #include "board/BoardRules.h"
 #include "platform/engine/Math.h"
 
@@ -16,6 +17,20 @@ enum class BoardSound {
     TileDrop,     // a refill
     Feedback,     // praise; index: feedbackSoundIndex (the sound manager clamps it to its list)
     Hint,         // a hint wiggle
+};
+
+// Sounds of boosters and blasts.
+enum class BoosterSound {
+    Upgrade,            // NumberUp raised a tile
+    Rearrange,          // the shuffle
+    HammerOpening,      // the hammer appears
+    RainbowOpening,     // a rainbow blast starts its strike
+    RainbowBlast,       // the strike of a rainbow blast or of the hammer
+    WinCash,            // the end of a strike
+    MagicBlastFly,      // magic blasts leave for their targets
+    MagicBlastImpact,   // ... and arrive
+    FallOut,            // the whole board falls off
+    FeedbackUnbelieve,  // praise after a whole-board drop
 };
 
 // Everything the board calls in the parts around it: the HUD, popups, sound, and the later
@@ -60,7 +75,8 @@ struct BoardHooks {
     std::function<void()> checkToShowMergeCardReward;                // turn end; reads and clears the flag
     std::function<void(bool isPP)> onRdmCellLeftBoard;              // a cash tile's disappearance ended
 
-    // Boosters and blasts.
+    // Boosters and blasts (GameController::connectBoostersAndBlasts fills the first three with
+    // the board's own; a board without them plays with neither).
     std::function<void(Cell& cell)> onClickCellWhileUsingBooster;  // pointer down while a booster waits
     // Every merging group, before processReached updates currentReached.
     std::function<void(const board::MergeGroup& group, engine::Vec2 originWorld, int newNumber)>
@@ -68,8 +84,13 @@ struct BoardHooks {
     // The whole-board search found no group: fire waiting blasts and answer true, or answer false
     // when none waits. A fired blast refills and searches the board again itself.
     std::function<bool()> fireWaitingBlasts;
+    std::function<void(BoosterSound sound)> playBoosterSound;
+    std::function<void()> showBlastDim;  // a blast is waiting or striking
+    std::function<void()> hideBlastDim;
+    std::function<void(BoosterType type)> showBoosterConfirmUI;  // the panel of a waiting booster
+    std::function<void(BoosterType type)> hideBoosterConfirmUI;
 
-    // Missions: "Combine10", "Combine12", "Combine15".
+    // Missions: "Combine10", "Combine12", "Combine15", "RainbowBlast".
     std::function<void(std::string_view taskType, int amount)> increaseTaskProgress;
 
     // Meta features: the end-of-turn pass of the meta controller. It must set isMetaFeaturing

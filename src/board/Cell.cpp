@@ -250,6 +250,8 @@ void Cell::shakeOnTip(bool playSound) {
     tw.delayedCall(board::TIP_REPEAT * d, [this] { shakeOnTip(true); }).setId(shakingTweenId).setOwner(this);
     fxTip->setActive(true);
     fxTip->setAlpha(1);
+    // One glow pulse at a time: the repeat would otherwise stack another endless fade each time.
+    tw.killTarget(fxTip);
     tw.fadeTo(*fxTip, 0.35f, 0.3f * d).setLoops(-1, LoopType::Yoyo).setEase(Ease::InOutSine);
 }
 

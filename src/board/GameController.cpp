@@ -104,6 +104,7 @@ void GameController::buildView() {
     unclippedCellContainer = add<Node>("CellsUnclipped");
     fxLayer = add<Node>("BoardFx");
     floatingScoreContainer = add<Node>("FloatingScores");
+    blastContainer = add<Node>("Blasts");
 }
 
 Cell* GameController::makeCell() {
@@ -299,6 +300,8 @@ CellRdm* GameController::createRdmCell(int number) {
 
 void GameController::clickCell(Cell& cell) {
     if (cellState != CellState::Idle) return;
+    // A waiting booster owns the press; only a cash tile still answers as itself.
+    if (isUsingBooster() && !cell.isRdm()) return;
     if (cell.isRdm()) {
         if (hooks.onClickCellRdm) hooks.onClickCellRdm(static_cast<CellRdm&>(cell));
         return;

@@ -16,6 +16,8 @@
 class Cell;
 class CellRdm;
 class FloatingScore;
+class MagicBlast;
+class RainbowBlast;
 
 // The board's input lock: taps are accepted only while Idle.
 enum class CellState { Idle = 0, Move = 1 };
@@ -65,6 +67,12 @@ public:
     std::vector<engine::Ref<Cell>> shakingTipCells;
     std::deque<int> queuedDrops;  // numbers the next refill tiles take before random ones
 
+    // Blasts waiting for the chain to end, in the order made (at most one rainbow blast).
+    std::vector<engine::Ref<MagicBlast>> listMagicBlast;
+    std::vector<engine::Ref<RainbowBlast>> listRainbowBlast;
+    // The per-scene layer the blasts fly on (the interface's); blastContainer when not set.
+    engine::Ref<engine::Node> blastLayer;
+
     // Views (children of this node).
     engine::Node* boardMask = nullptr;      // clips the tiles to the board
     engine::Node* cellContainer = nullptr;  // the tiles; place positions from Cell::matrixPosition
@@ -72,6 +80,7 @@ public:
     engine::Node* unclippedCellContainer = nullptr;
     engine::Node* fxLayer = nullptr;        // bursts
     engine::Node* floatingScoreContainer = nullptr;
+    engine::Node* blastContainer = nullptr;  // blasts, when no interface layer is given
 
     // Read-only views of the state.
     int score() const { return state.score; }
@@ -119,6 +128,38 @@ public:
     void setIsMetaFeaturing(bool f) { isMetaFeaturing = f; }
     void setIsMetaFeaturingAsync(bool f) { isMetaFeaturingAsync = f; }
 
+    // Boosters. Targets and confirmations are taken only while the board is Idle.
+    // Plugs boosters and blasts into the turn through the hooks (the game scene does this; a
+    // bare board plays without them, as bots and the rules' tests do).
+    void connectBoostersAndBlasts();
+    void useBooster(BoosterType type);  // a booster button with stock: wait for confirmation
+    void onClickIconBoosterConfirm(BoosterType type);
+    void onCancelBooster();
+    // A tile pressed while a booster waits: NumberUp raises an ordinary tile by two.
+    void onClickCellWhileUsingBooster(Cell& cell);
+    // Hides the panel, spends one (BoosterHelper announces it) and stops waiting.
+    void confirmUseBooster(BoosterType type);
+    void increaseCellNumber(Cell& cell);
+    void rearrangeAllCells();
+    void doHammerBlast();
+    // Rainbow blast and hammer: every tile falls off and scores, then the board refills.
+    void rainbowDropWholeBoard();
+    void processReachedOnRainbowBlast();
+
+    // Blasts.
+    void checkToSpawnMagicBlastOnMergeUp(const board::MergeGroup& group, engine::Vec2 originWorld, int newNumber);
+    // From the whole-board search when no group is left: true when a blast went off (it
+    // refills and searches again itself).
+    bool fireWaitingBlasts();
+    void doRainbowBlastAction();
+    bool doMagicBlastAction();  // false when no blast found a target
+    Cell* findLowestCell(std::span<const board::Place> exclude) const;
+    engine::Node* getBlastLayer();
+    engine::Vec2 blastLayerPosition(engine::Vec2 world);  // a world position in the blast layer
+    engine::Vec2 boardCentreOnBlastLayer();
+    void shakeBoard(float duration);  // strength 10, 30 vibrations
+    void playBoosterSound(BoosterSound s);
+
     // Hints.
     void startNewFindTipCell();
     void stopFindTipCell();
@@ -147,6 +188,9 @@ private:
     void checkToShowPopupRating(std::function<void()> onDone);
     void checkToShowCardRewards();
     void applyScore(const board::ScoreOutcome& o);
+    void notifyBestScore(bool changed);
+    void showBlastDim();
+    void hideBlastDim();
     void notifyScore();
     void notifyMultiplier();
     void play(BoardSound s, int index = 0);
@@ -156,5 +200,8 @@ private:
     board::RefillPlan plan_;
     std::vector<board::Place> starts_;
     engine::Tween tipSearch_;
+    engine::Tween boardShake_;
+    engine::Vec2 restPosition_;
+    std::vector<board::Place> blastTargets_;
     int cellsCreated_ = 0;
 };

@@ -1,8 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/PrefStore.h"
@@ -11,8 +13,10 @@
 
 namespace platform {
 
+class AdNetwork;  // the ad formats (platform/ads/AdNetwork.h)
+
 // The native advertising SDK's bridge: static device information, install attribution, an
-// event log and a debug switch. Ad formats themselves live behind AdNetwork (ads issue).
+// event log and a debug switch. The ad formats themselves live behind AdNetwork.
 struct DeviceInfo {
     std::string gameName, packageName, appVersion, deviceId, advertisingId;
 };
@@ -30,13 +34,20 @@ public:
     virtual bool debug() const = 0;
 };
 
+// One named parameter of an analytics event: a text or a 64-bit integer.
+struct AnalyticsParam {
+    std::string name;
+    std::variant<std::string, int64_t> value;
+};
+
 // Hosted analytics service.
 class AnalyticsService {
 public:
     virtual ~AnalyticsService() = default;
     // Answers on a later frame with the dependency status ("available" when usable).
     virtual void checkDependencies(std::function<void(const std::string& status)> done) = 0;
-    virtual void logEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params) = 0;
+    // Parameters in the order given; none is an event without parameters.
+    virtual void logEvent(const std::string& name, const std::vector<AnalyticsParam>& params) = 0;
     virtual void setUserProperty(const std::string& name, const std::string& value) = 0;
 };
 
@@ -88,6 +99,7 @@ struct Services {
     bool headless = true;
     HttpClient* http = nullptr;
     AdSdkBridge* adSdk = nullptr;
+    AdNetwork* adNetwork = nullptr;
     AnalyticsService* analytics = nullptr;
     Haptics* haptics = nullptr;
     Audio* audio = nullptr;

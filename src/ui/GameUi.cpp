@@ -1,7 +1,10 @@
 #include "ui/GameUi.h"
 
+#include "ads/AdsSetup.h"
 #include "board/GameController.h"
+#include "meta/MetaUi.h"
 #include "ui/BoardLink.h"
+#include "ui/BoosterBar.h"
 #include "ui/CanvasLocal.h"
 #include "ui/Dialog.h"
 #include "ui/IngameUI.h"
@@ -13,6 +16,7 @@ void buildGameUi(engine::Node& sceneRoot) {
     auto* canvas = sceneRoot.add<CanvasLocal>();
     auto* hud = canvas->add<IngameUI>();
     if (GameController* board = GameController::instance) connectBoardToUi(*board, *hud);
+    BoosterBar::build(*hud, GameController::instance);
 }
 
 void registerUiResources(engine::World& world) {
@@ -23,4 +27,6 @@ void registerUiResources(engine::World& world) {
                       [] { return std::make_unique<Dialog>(Dialog::ID_ONE_BUTTON, false); });
     r.registerFactory(ResourceLoader::getPathPopup(Dialog::ID_TWO_BUTTON),
                       [] { return std::make_unique<Dialog>(Dialog::ID_TWO_BUTTON, true); });
+    registerAdsResources(world);
+    registerMetaResources(world);
 }

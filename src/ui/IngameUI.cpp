@@ -93,19 +93,11 @@ void IngameUI::build() {
         lifeUIItems.push_back(item->ref<ItemLifeUI>());
     }
 
-    // Stands in for the diamond counter: the balance, and a press opens the store.
-    auto* gems = addPlainButton(*this, "UIDirectorDiamond", {250, 92}, {SIDE_X - 60, TOP_ROW_Y},
-                                call(&IngameUI::onClickDiamondCounter));
-    auto* pill = addImage(*gems, "Pill", palette::PANEL_INNER, {250, 92}, {}, 46);
-    pill->outline = true;
-    pill->outlineColor = palette::PANEL_RIM;
-    pill->outlineThickness = 5;
-    addGem(*gems, "Icon", 70, {-88, 0});
-    textDiamonds = addText(*gems, "TextDiamonds", "0", 50, {130, 80}, {18, -2}, palette::TEXT, true)->ref<Text>();
-    addCircle(*gems, "Plus", faceColor(ButtonStyle::Green), 48, {112, 0});
-    addImage(*gems, "PlusH", Color::white(), {26, 8}, {112, 0}, 3);
-    addImage(*gems, "PlusV", Color::white(), {8, 26}, {112, 0}, 3);
-    diamondCounter = gems->ref();
+    // The diamond counter: the balance, and a press opens the store.
+    auto* gems = add<UIDirectorDiamond>();
+    gems->setPosition({SIDE_X - 60, TOP_ROW_Y});
+    textDiamonds = gems->textValueUI;
+    diamondCounter = gems->ref<UIDirectorDiamond>();
 
     // Second row: daily reward, score panel, multiplier badge.
     auto* gift = addSquareButton(*this, "ButtonDailyReward", {-SIDE_X, SCORE_Y}, ButtonStyle::Orange,
@@ -304,14 +296,10 @@ void IngameUI::onClickButton24hEvent() {
 }
 
 void IngameUI::refreshDiamonds(bool punch) {
-    Text* t = textDiamonds.get();
-    if (!t) return;
-    auto* store = platform::services().encrypted;
-    int diamonds = store ? store->getInt(PrefKeys::DIAMONDS, DiamondHelper::getDiamonds()) : DiamondHelper::getDiamonds();
-    t->setText(app::formatString("{0:#,##0}", diamonds));
-    if (punch)
-        if (Node* c = diamondCounter.get(); c && !world().tweens().isTweeningTarget(c))
-            world().tweens().punchScale(*c, {0.15f, 0.15f}, 0.25f, 6);
+    UIDirectorDiamond* c = diamondCounter.get();
+    if (!c) return;
+    c->refresh();
+    if (punch && !world().tweens().isTweeningTarget(c)) world().tweens().punchScale(*c, {0.15f, 0.15f}, 0.25f, 6);
 }
 
 void IngameUI::refreshCashGroup() {

@@ -13,6 +13,7 @@
 #include "ui/CommentUI.h"
 #include "ui/ItemLifeUI.h"
 #include "ui/ScoreMultiplierUI.h"
+#include "ui/UIDirectorDiamond.h"
 
 // The HUD around the board: score and best score, the multiplier badge, the five lives, the
 // praise comments, the blast dim and the buttons. The board drives it; it holds no rules but
@@ -34,8 +35,8 @@ public:
     engine::Ref<engine::Button> button24hEvent;
     std::vector<engine::Ref<BoosterConfirmUI>> listBoosterConfirmUI;
     std::vector<engine::Ref<ItemLifeUI>> lifeUIItems;  // left to right
-    engine::Ref<engine::Node> diamondCounter;           // stands in for the diamond counter until it lands
-    engine::Ref<engine::Text> textDiamonds;
+    engine::Ref<UIDirectorDiamond> diamondCounter;
+    engine::Ref<engine::Text> textDiamonds;             // the counter's label
     engine::Ref<engine::Node> cashGroup;                // the cash-out buttons, shown with the reward gate open
     int lastScore = 0;
     int lastMultiple = 1;

@@ -18,6 +18,7 @@ using namespace ui;
 namespace {
 constexpr Vec2 PANEL_SIZE{900, 1240};
 constexpr const char* X2_ITEM_ID = "x2_reward";
+constexpr Vec2 COUNTER_POS{380, -860};
 
 std::string grouped(int v) { return app::formatString("{0:#,##0}", v); }
 }  // namespace
@@ -64,6 +65,12 @@ PopupGameOver::PopupGameOver() : Popup(CLASS_NAME) {
     addButton(*panel, "ButtonNoThank", "No, thanks", {420, 110}, {0, 470}, ButtonStyle::Grey, [self] {
         if (PopupGameOver* p = self.get()) p->onClickButtonNoThank();
     });
+
+    // The balance the reward flies into, above the dim where the HUD shows its own.
+    auto* counter = add<UIDirectorDiamond>();
+    counter->setPosition(COUNTER_POS);
+    counter->onClick = nullptr;
+    diamondCounter = counter->ref<UIDirectorDiamond>();
 }
 
 int PopupGameOver::diamondRewardFor(int score) { return std::clamp(score / SCORE_PER_DIAMOND, 0, MAX_DIAMOND_REWARD); }

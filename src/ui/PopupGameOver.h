@@ -2,6 +2,7 @@
 #include "platform/engine/widgets/Button.h"
 #include "platform/engine/widgets/Text.h"
 #include "ui/Popup.h"
+#include "ui/UIDirectorDiamond.h"
 
 // The end of a game: the final score counted up, the high-score list updated, one diamond per
 // full 800 points (at most 200) paid at once, an offer to double them for a rewarded video, and
@@ -17,6 +18,7 @@ public:
     engine::Ref<engine::Text> textScoreValue, textDiamondReward;
     engine::Ref<engine::Node> bannerNewBest, iconDiamondReward;
     engine::Ref<engine::Button> buttonX2Reward;
+    engine::Ref<UIDirectorDiamond> diamondCounter;
     int diamondReward = 0;
     bool touchLocked = false;  // while the doubled reward is paid out
 

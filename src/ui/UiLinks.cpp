@@ -1,11 +1,10 @@
 #include "ui/UiLinks.h"
 
-#include "app/PrefKeys.h"
 #include "board/GameController.h"
-#include "platform/Services.h"
+#include "meta/DiamondHelper.h"
 #include "ui/CanvasGlobal.h"
-#include "ui/DiamondFlight.h"
 #include "ui/IngameUI.h"
+#include "ui/UIDirectorDiamond.h"
 
 namespace ui {
 
@@ -31,11 +30,7 @@ void addDiamonds(int amount) {
         links().addDiamonds(amount);
         return;
     }
-    if (amount == 0) return;
-    if (auto* store = platform::services().encrypted) {
-        store->setInt(PrefKeys::DIAMONDS, store->getInt(PrefKeys::DIAMONDS, 0) + amount);
-        store->save();
-    }
+    DiamondHelper::update(amount);
 }
 
 void showRewardedVideoValidated(std::function<void()> onSuccess, std::function<void()> onFailed) {
@@ -52,7 +47,7 @@ void showDiamondCollectingFx(engine::Vec2 from, int amount, std::function<void()
         links().showDiamondCollectingFx(from, amount, std::move(onComplete));
         return;
     }
-    DiamondFlight::play(from, amount, std::move(onComplete));
+    UIDirectorDiamond::showCollectingFxOnScreen(from, amount, std::move(onComplete));
 }
 
 }  // namespace ui

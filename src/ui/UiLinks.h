@@ -13,14 +13,14 @@ struct UiLinks {
     std::function<int()> boardScore;
     // The animation speed factor. Empty: the board's, or 1.
     std::function<float()> durationMultiply;
-    // Adds (or with a negative amount takes) diamonds and stores them. Empty: added to the
-    // stored "diamonds" balance directly.
+    // Adds (or with a negative amount takes) diamonds and stores them. Empty:
+    // DiamondHelper::update.
     std::function<void(int amount)> addDiamonds;
     // The validated rewarded video: onSuccess after it paid out, onFailed otherwise. Empty:
     // the "no ads" toast and onFailed.
     std::function<void(std::function<void()> onSuccess, std::function<void()> onFailed)> showRewardedVideoValidated;
-    // The diamond fly-in from a world position into the diamond counter. Empty: a built-in
-    // flight of gems to the HUD's counter.
+    // The diamond fly-in from a world position into the diamond counter. Empty: the fly-in of
+    // the counter on screen (UIDirectorDiamond), or onComplete at once when none is.
     std::function<void(engine::Vec2 from, int amount, std::function<void()> onComplete)> showDiamondCollectingFx;
     // Run when the PayPal cash-out popup opened from the HUD closes.
     std::function<void()> checkToIntroduce24hAM;

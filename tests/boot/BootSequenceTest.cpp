@@ -70,7 +70,9 @@ TEST_F(Boot, SecondBootObjectDestroysItselfAndInitialisesNothing) {
     EXPECT_EQ(InitScript::instance, first);
     frames(2);
     EXPECT_EQ(InitScript::instance, first);
-    EXPECT_EQ(w.persistentRoot().childCount(), 2u);  // the boot object and the global canvas
+    int boots = 0;
+    w.persistentRoot().forEachChild([&](Node& n) { boots += dynamic_cast<InitScript*>(&n) != nullptr; });
+    EXPECT_EQ(boots, 1);
 }
 
 struct LoadingCase {

@@ -1,8 +1,8 @@
 #include "UiFixture.h"
 #include "app/PlayerPrefsX.h"
 #include "app/PrefKeys.h"
-#include "ui/DiamondFlight.h"
 #include "ui/PopupGameOver.h"
+#include "ui/UIDirectorDiamond.h"
 
 using namespace engine;
 
@@ -133,10 +133,33 @@ TEST_F(GameOverTest, DoublingPaysTheRewardAgainAndStartsANewGameAfterTheFlight) 
     EXPECT_EQ(adRequests, 1);
     EXPECT_FALSE(SceneHelper::transitionRunning());
     EXPECT_FALSE(p->isClosing());
-    seconds(DiamondFlight::duration(1) + 0.1f);
+    seconds(UIDirectorDiamond::collectingFxDuration(UIDirectorDiamond::defaultCollectingFxOption()) + 0.1f);
     EXPECT_TRUE(p->isClosing() || !p->activeSelf());
     EXPECT_TRUE(SceneHelper::transitionRunning());
     EXPECT_EQ(diamonds(), 2);
+}
+
+TEST_F(GameOverTest, TheRewardFliesIntoThePopupsOwnCounter) {
+    PopupGameOver* p = showGameOver(8000);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(UIDirectorDiamond::instance(), p->diamondCounter.get()) << "the latest counter on screen";
+    seconds(1.5f + 1.f + 0.3f);
+    const int counting = std::stoi(p->diamondCounter->textValueUI->plainText());
+    EXPECT_LT(counting, 10) << "counting up from the balance before the reward";
+    seconds(1.5f);
+    EXPECT_EQ(p->diamondCounter->textValueUI->plainText(), "10");
+}
+
+TEST_F(GameOverTest, TheDoubledRewardCompletesWithNoCounterOnScreen) {
+    ui::links().showRewardedVideoValidated = [](std::function<void()> ok, std::function<void()>) { ok(); };
+    PopupGameOver* p = showGameOver(1600);
+    seconds(0.5f);
+    p->diamondCounter->setActive(false);
+    ASSERT_EQ(UIDirectorDiamond::instance(), nullptr);
+    ASSERT_TRUE(click("PopupGameOver/ButtonX2Reward"));
+    EXPECT_EQ(diamonds(), 4);
+    EXPECT_TRUE(SceneHelper::transitionRunning()) << "no flight to wait for: the new game starts";
+    p->diamondCounter->setActive(true);
 }
 
 TEST_F(GameOverTest, WithoutAVideoTheRewardStaysSingleAndThePopupUsable) {

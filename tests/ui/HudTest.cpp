@@ -133,6 +133,10 @@ TEST_F(HudTest, ButtonsOpenTheirPopupsOrSayWhatIsComing) {
     ASSERT_TRUE(click("ButtonDailyReward"));
     EXPECT_EQ(toastText(), "Coming soon!");
     ASSERT_TRUE(click("UIDirectorDiamond"));
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupDiamondStore"});
+    seconds(0.6f);
+    ASSERT_TRUE(click("PopupDiamondStore/ButtonClose"));
+    seconds(1.f);
     EXPECT_TRUE(Popup::activePopups().empty());
     ASSERT_TRUE(click("ButtonMenu"));
     EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupMenu"});

@@ -265,6 +265,7 @@ TEST_F(PopupTest, AOneTimeTutorialStartsOncePerKeyEvenIfTheFirstNeverAppeared) {
     EXPECT_EQ(started->parent(), cg->globalCanvas.get());
     started->endTut();
     started->endTut();
+    seconds(TutorialDirector::END_DELAY + 0.1f);
     EXPECT_EQ(ended, 1);
 }
 

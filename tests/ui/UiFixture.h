@@ -13,6 +13,7 @@
 #include "app/GameSetting.h"
 #include "app/LineSource.h"
 #include "app/SceneHelper.h"
+#include "meta/DiamondHelper.h"
 #include "platform/engine/World.h"
 #include "support/TestServices.h"
 #include "ui/CanvasGlobal.h"
@@ -26,6 +27,7 @@ protected:
         world = std::make_unique<engine::World>();
         GameSetting::init();
         GameProgress::init();
+        DiamondHelper::initDiamonds();
         registerUiResources(*world);
         registerUiDriver();
         world->sceneRoot()->add<CanvasGlobal>();

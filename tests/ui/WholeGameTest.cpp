@@ -49,6 +49,8 @@ protected:
 
 TEST_F(WholeGameTest, AMergeScoresOnTheHud) {
     ASSERT_TRUE(setBoard({{5, 7, 6, 7, 5}, {6, 8, 5, 8, 6}, {5, 3, 2, 3, 5}, {6, 5, 6, 5, 6}, {5, 6, 5, 6, 5}}).value("ok", false));
+    // A merge may spawn a magic blast (30 %), which would score on top; this seed's draw does not.
+    engine::world().random() = engine::Random(1);
     ASSERT_TRUE(tap(2, 2));
     ASSERT_TRUE(waitIdle());
     seconds(0.5f);

@@ -1,5 +1,7 @@
 #include "platform/analytics/JsonlAnalytics.h"
 
+#include <variant>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
@@ -29,11 +31,11 @@ void JsonlAnalytics::writeLine(const std::string& line) {
     out_.flush();
 }
 
-void JsonlAnalytics::logEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& params) {
+void JsonlAnalytics::logEvent(const std::string& name, const std::vector<AnalyticsParam>& params) {
     nlohmann::ordered_json j;
     j["name"] = name;
-    j["params"] = nlohmann::ordered_json::object();
-    for (auto& [k, v] : params) j["params"][k] = v;
+    auto& out = j["parameters"] = nlohmann::ordered_json::object();
+    for (auto& p : params) std::visit([&](const auto& v) { out[p.name] = v; }, p.value);
     j["time"] = clock_ ? clock_() : 0.0;
     writeLine(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }

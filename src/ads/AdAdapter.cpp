@@ -1,0 +1,11 @@
+#include "ads/AdAdapter.h"
+
+namespace Vantor {
+
+void AdAdapter::destroy() {
+    interstitialCallback = nullptr;
+    rewardedCallback = nullptr;
+    bannerCallback = nullptr;
+}
+
+}  // namespace Vantor
