@@ -15,11 +15,10 @@ cat >"$DATA/script.jsonl" <<JSON
 {"cmd":"advance","seconds":0.5}
 {"cmd":"screenshot","path":"$OUT/deal.png"}
 {"cmd":"set_board","numbers":[[1,2,3,1,2],[2,3,2,3,1],[3,3,2,3,3],[1,2,3,1,2],[2,1,1,2,1]]}
-{"cmd":"queue_drops","numbers":[4,1,2,3,1,2,1,3,2,1,3,2]}
 {"cmd":"tap","row":2,"col":2}
-{"cmd":"advance","seconds":0.35}
+{"cmd":"advance","seconds":1.6}
 {"cmd":"screenshot","path":"$OUT/chain.png"}
-{"cmd":"until","what":"idle","timeout":15}
+{"cmd":"until","what":"idle","timeout":120}
 {"cmd":"set_board","numbers":[[1,5,1,5,1],[5,1,5,1,5],[1,5,1,5,1],[5,1,5,1,5],[1,5,1,5,1]]}
 {"cmd":"tap","row":0,"col":0}
 {"cmd":"until","what":"idle","timeout":5}
