@@ -31,10 +31,30 @@ SDL_Color toSdl(Color c) {
 float scaleY(const Affine& m) { return std::sqrt(m.c * m.c + m.d * m.d); }
 float meanScale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
 
+// Close enough to a rotation and uniform scale that a disc, mapped through it, still has an edge
+// ramp of about one pixel all round.
+bool nearlySimilar(const Affine& m) {
+    float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = scaleY(m);
+    if (!(sx > 0 && sy > 0)) return false;
+    float ratio = sx / sy, skew = std::fabs(m.a * m.c + m.b * m.d) / (sx * sy);
+    return ratio > 0.8f && ratio < 1.25f && skew < 0.2f;
+}
+
+// Local distances that move half a pixel across a line along local y (x) and one along local x (y).
+Vec2 halfPixel(const Affine& m) {
+    float det = std::fabs(m.a * m.d - m.b * m.c);
+    return {0.5f * scaleY(m) / det, 0.5f * std::sqrt(m.a * m.a + m.b * m.b) / det};
+}
+
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts) : r_(renderer), fonts_(fonts) {
-    verts_.reserve(1024);
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts) : r_(renderer), fonts_(fonts), atlas_(renderer) {
+    verts_.reserve(16384);
+    indices_.reserve(32768);
+    // SDL's own rasteriser leaves seams between textured pieces and pays per pixel, not per
+    // triangle: it draws tessellated shapes.
+    SDL_RendererInfo info{};
+    useAtlas_ = SDL_GetRendererInfo(r_, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -77,12 +97,20 @@ void SdlRenderer::beginFrame() {
     clips_.clear();
     clips_.push_back(viewport_);
     clipEmpty_ = viewport_.w <= 0 || viewport_.h <= 0;
-    SDL_RenderSetClipRect(r_, &viewport_);
+    flush();
+    batchTexture_ = nullptr;
+    atlas_.beginFrame();
+    shapes_ = useAtlas_ ? atlas_.texture() : nullptr;
+    white_ = atlas_.white();
+    clipApplied_ = false;
+    applyClip(viewport_);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::endFrame() {
+    flush();
     clips_.clear();
+    clipApplied_ = false;
     SDL_RenderSetClipRect(r_, nullptr);
 }
 
@@ -96,23 +124,57 @@ void SdlRenderer::pushClip(const Rect& ref) {
     SDL_Rect c{l, t, std::max(0, r - l), std::max(0, btm - t)};
     clips_.push_back(c);
     clipEmpty_ = c.w == 0 || c.h == 0;
-    SDL_RenderSetClipRect(r_, &c);
+    if (!clipEmpty_) applyClip(c);
 }
 
 void SdlRenderer::popClip() {
     if (clips_.size() > 1) clips_.pop_back();
-    const SDL_Rect& c = clips_.empty() ? viewport_ : clips_.back();
+    const SDL_Rect c = clips_.empty() ? viewport_ : clips_.back();
     clipEmpty_ = c.w == 0 || c.h == 0;
-    SDL_RenderSetClipRect(r_, &c);
+    if (!clipEmpty_) applyClip(c);
 }
 
-void SdlRenderer::vertex(Vec2 p, SDL_Color c, float u, float v) {
+int SdlRenderer::vertex(Vec2 p, SDL_Color c) {
+    verts_.push_back(SDL_Vertex{{p.x, p.y}, c, white_});
+    return static_cast<int>(verts_.size()) - 1;
+}
+
+int SdlRenderer::vertex(Vec2 p, SDL_Color c, float u, float v) {
     verts_.push_back(SDL_Vertex{{p.x, p.y}, c, {u, v}});
+    return static_cast<int>(verts_.size()) - 1;
 }
 
-void SdlRenderer::flush(SDL_Texture* texture, const int* indices, int indexCount) {
-    if (!verts_.empty()) SDL_RenderGeometry(r_, texture, verts_.data(), static_cast<int>(verts_.size()), indices, indexCount);
+void SdlRenderer::quad(int v) {
+    triangle(v, v + 1, v + 2);
+    triangle(v, v + 2, v + 3);
+}
+
+void SdlRenderer::triangle(int a, int b, int c) {
+    indices_.push_back(a);
+    indices_.push_back(b);
+    indices_.push_back(c);
+}
+
+void SdlRenderer::useTexture(SDL_Texture* texture) {
+    if (texture == batchTexture_) return;
+    flush();
+    batchTexture_ = texture;
+}
+
+void SdlRenderer::flush() {
+    if (!indices_.empty())
+        SDL_RenderGeometry(r_, batchTexture_, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
     verts_.clear();
+    indices_.clear();
+}
+
+void SdlRenderer::applyClip(const SDL_Rect& c) {
+    if (clipApplied_ && SDL_RectEquals(&c, &appliedClip_)) return;
+    flush();  // what is batched was clipped by the previous rectangle
+    SDL_RenderSetClipRect(r_, &c);
+    appliedClip_ = c;
+    clipApplied_ = true;
 }
 
 int SdlRenderer::cornerSegments(const Affine& m, float radius) const {
@@ -172,21 +234,16 @@ void SdlRenderer::fillConvex(const std::vector<Vec2>& in, SDL_Color c) {
     }
     SDL_Color edge = c;
     edge.a = 0;
-    for (size_t i = 1; i + 1 < n; ++i) {
-        vertex(inner_[0], c);
-        vertex(inner_[i], c);
-        vertex(inner_[i + 1], c);
+    useTexture(shapes_);
+    const int in0 = static_cast<int>(verts_.size()), out0 = in0 + static_cast<int>(n);
+    for (size_t i = 0; i < n; ++i) vertex(inner_[i], c);
+    for (size_t i = 0; i < n; ++i) vertex(outer_[i], edge);
+    for (int i = 1; i + 1 < static_cast<int>(n); ++i) triangle(in0, in0 + i, in0 + i + 1);
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        int j = (i + 1) % static_cast<int>(n);
+        triangle(in0 + i, out0 + i, out0 + j);
+        triangle(in0 + i, out0 + j, in0 + j);
     }
-    for (size_t i = 0; i < n; ++i) {
-        size_t j = (i + 1) % n;
-        vertex(inner_[i], c);
-        vertex(outer_[i], edge);
-        vertex(outer_[j], edge);
-        vertex(inner_[i], c);
-        vertex(outer_[j], edge);
-        vertex(inner_[j], c);
-    }
-    flush();
 }
 
 void SdlRenderer::fillRect(const Affine& m, const Rect& r, Color color, float radius) {
@@ -197,19 +254,50 @@ void SdlRenderer::fillRect(const Affine& m, const Rect& r, Color color, float ra
     if (radius <= 0 && full.b == 0 && full.c == 0) {
         // Axis aligned: two crisp triangles, no feathering.
         Vec2 a = full.apply({r.x, r.y}), b = full.apply({r.x + r.w, r.y + r.h});
-        vertex(a, c);
+        useTexture(shapes_);
+        int v = vertex(a, c);
         vertex({b.x, a.y}, c);
         vertex(b, c);
-        vertex(a, c);
-        vertex(b, c);
         vertex({a.x, b.y}, c);
-        flush();
+        quad(v);
         return;
     }
+    if (radius > 0 && fillRoundedFromDisc(full, r, radius, c)) return;
     roundedContour(r, radius, radius > 0 ? cornerSegments(full, radius) : 0, local_);
     contour_.clear();
     for (Vec2 p : local_) contour_.push_back(full.apply(p));
     fillConvex(contour_, c);
+}
+
+bool SdlRenderer::fillRoundedFromDisc(const Affine& full, const Rect& r, float radius, SDL_Color c) {
+    if (!shapes_ || !nearlySimilar(full)) return false;
+    const SdlAtlas::Disc* disc = atlas_.disc(radius * meanScale(full));
+    if (!disc) return false;
+    // Nine pieces: each corner a quadrant of the disc, each side the disc's profile through its
+    // centre (the same ramp a straight edge has), the middle opaque. The quadrants span from
+    // the corner centre to half a pixel outside the edge, where the ramp ends.
+    const Vec2 e = halfPixel(full);
+    float xs[4] = {r.x - e.x, r.x + radius, r.x + r.w - radius, r.x + r.w + e.x};
+    float ys[4] = {r.y - e.y, r.y + radius, r.y + r.h - radius, r.y + r.h + e.y};
+    // A pill's corners meet: make them meet exactly.
+    xs[2] = std::max(xs[2], xs[1]);
+    ys[2] = std::max(ys[2], ys[1]);
+    const float us[4] = {disc->u - disc->extent, disc->u, disc->u, disc->u + disc->extent};
+    const float vs[4] = {disc->v - disc->extent, disc->v, disc->v, disc->v + disc->extent};
+    useTexture(shapes_);
+    const int v0 = static_cast<int>(verts_.size());
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) vertex(full.apply({xs[i], ys[j]}), c, us[i], vs[j]);
+    for (int j = 0; j < 3; ++j) {
+        if (j == 1 && ys[2] == ys[1]) continue;
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1 && xs[2] == xs[1]) continue;
+            const int a = v0 + j * 4 + i;
+            triangle(a, a + 1, a + 5);
+            triangle(a, a + 5, a + 4);
+        }
+    }
+    return true;
 }
 
 void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float t, float radius) {
@@ -241,25 +329,40 @@ void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float 
     } else {
         roundedContour(in, 0, 0, inside);
     }
-    size_t n = local_.size();
-    for (size_t i = 0; i < n; ++i) {
-        size_t j = (i + 1) % n;
-        Vec2 o0 = full.apply(local_[i]), o1 = full.apply(local_[j]);
-        Vec2 i0 = full.apply(inside[i]), i1 = full.apply(inside[j]);
-        vertex(o0, c);
-        vertex(o1, c);
-        vertex(i1, c);
-        vertex(o0, c);
-        vertex(i1, c);
-        vertex(i0, c);
+    const int n = static_cast<int>(local_.size());
+    useTexture(shapes_);
+    const int o = static_cast<int>(verts_.size()), in0 = o + n;
+    for (int i = 0; i < n; ++i) vertex(full.apply(local_[i]), c);
+    for (int i = 0; i < n; ++i) vertex(full.apply(inside[i]), c);
+    for (int i = 0; i < n; ++i) {
+        int j = (i + 1) % n;
+        triangle(o + i, o + j, in0 + j);
+        triangle(o + i, in0 + j, in0 + i);
     }
-    flush();
 }
 
 void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
     if (clipped() || r.w <= 0 || r.h <= 0 || color.a <= 0) return;
     Affine full = view_ * m;
     float rpx = (r.w + r.h) * 0.25f * meanScale(full);
+    if (shapes_ && nearlySimilar(full)) {
+        const float sx = std::sqrt(full.a * full.a + full.b * full.b), sy = scaleY(full);
+        const float ratio = (r.w * sx) / (r.h * sy);
+        const SdlAtlas::Disc* disc = ratio > 0.9f && ratio < 1.1f ? atlas_.disc(rpx) : nullptr;
+        if (disc) {
+            // A round enough ellipse is the disc mapped onto its box, ramp included.
+            const Vec2 e = halfPixel(full);
+            const float x0 = r.x - e.x, x1 = r.x + r.w + e.x, y0 = r.y - e.y, y1 = r.y + r.h + e.y;
+            SDL_Color c = toSdl(color);
+            useTexture(shapes_);
+            int v = vertex(full.apply({x0, y0}), c, disc->u - disc->extent, disc->v - disc->extent);
+            vertex(full.apply({x1, y0}), c, disc->u + disc->extent, disc->v - disc->extent);
+            vertex(full.apply({x1, y1}), c, disc->u + disc->extent, disc->v + disc->extent);
+            vertex(full.apply({x0, y1}), c, disc->u - disc->extent, disc->v + disc->extent);
+            quad(v);
+            return;
+        }
+    }
     int segs = std::clamp(static_cast<int>(2 * kPi * rpx / 5), 16, 160);
     Vec2 centre{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
     contour_.clear();
@@ -275,48 +378,72 @@ void SdlRenderer::fillTriangles(const Affine& m, const Vec2* pts, size_t count, 
     Affine full = view_ * m;
     SDL_Color c = toSdl(color);
     size_t n = count - count % 3;
-    for (size_t i = 0; i < n; ++i) vertex(full.apply(pts[i]), c);
-    flush();
+    useTexture(shapes_);
+    for (size_t i = 0; i < n; i += 3) {
+        int v = vertex(full.apply(pts[i]), c);
+        vertex(full.apply(pts[i + 1]), c);
+        vertex(full.apply(pts[i + 2]), c);
+        triangle(v, v + 1, v + 2);
+    }
 }
 
 void SdlRenderer::evict() {
     while (!lru_.empty() && (lru_.size() > kMaxTextures || textureBytes_ > kTextureBudgetBytes)) {
         TextTexture& t = lru_.back();
+        if (t.texture && t.texture == batchTexture_) {
+            flush();
+            batchTexture_ = nullptr;
+        }
         index_.erase(KeyView{t.text, t.px, t.bold});
-        textureBytes_ -= static_cast<size_t>(t.w) * t.h * 4;
-        if (t.texture) SDL_DestroyTexture(t.texture);
+        if (t.texture) {
+            textureBytes_ -= static_cast<size_t>(t.w) * t.h * 4;
+            SDL_DestroyTexture(t.texture);
+        }
         lru_.pop_back();
     }
+}
+
+bool SdlRenderer::rasterise(TextTexture& t) {
+    TTF_Font* font = fonts_.font(t.px, t.bold);
+    if (!font) {
+        if (!warnedNoFont_) log::warn("no font: text is not drawn");
+        warnedNoFont_ = true;
+        return false;
+    }
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, t.text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return false;
+    t.w = s->w;
+    t.h = s->h;
+    if (shapes_ && atlas_.addImage(s, t.uv)) {
+        t.generation = atlas_.generation();
+    } else {
+        t.texture = SDL_CreateTextureFromSurface(r_, s);
+        if (t.texture) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+            textureBytes_ += static_cast<size_t>(t.w) * t.h * 4;
+        }
+    }
+    SDL_FreeSurface(s);
+    return t.texture || t.generation == atlas_.generation();
 }
 
 const SdlRenderer::TextTexture* SdlRenderer::textTexture(std::string_view utf8, int px, bool bold) {
     if (auto it = index_.find(KeyView{utf8, px, bold}); it != index_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);
-        return &*it->second;
-    }
-    TTF_Font* font = fonts_.font(px, bold);
-    if (!font) {
-        if (!warnedNoFont_) log::warn("no font: text is not drawn");
-        warnedNoFont_ = true;
-        return nullptr;
+        TextTexture& t = *it->second;
+        // In an atlas that has started over since: rasterise it again.
+        if (!t.texture && t.generation != atlas_.generation() && !rasterise(t)) return nullptr;
+        return &t;
     }
     TextTexture t;
     t.text.assign(utf8);
     t.px = px;
     t.bold = bold;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, t.text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!s) return nullptr;
-    t.texture = SDL_CreateTextureFromSurface(r_, s);
-    t.w = s->w;
-    t.h = s->h;
-    SDL_FreeSurface(s);
-    if (!t.texture) return nullptr;
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+    if (!rasterise(t)) return nullptr;
     lru_.push_front(std::move(t));
     TextTexture& front = lru_.front();
     index_.emplace(KeyView{front.text, front.px, front.bold}, lru_.begin());
-    textureBytes_ += static_cast<size_t>(front.w) * front.h * 4;
     evict();
     return lru_.empty() ? nullptr : &lru_.front();
 }
@@ -340,12 +467,13 @@ void SdlRenderer::drawText(const Affine& m, Vec2 topLeft, std::string_view utf8,
         p0 += snap, p1 += snap, p2 += snap, p3 += snap;
     }
     SDL_Color c = toSdl(color);
-    vertex(p0, c, 0, 0);
-    vertex(p1, c, 1, 0);
-    vertex(p2, c, 1, 1);
-    vertex(p3, c, 0, 1);
-    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
-    flush(t->texture, kQuad, 6);
+    const SDL_FRect uv = t->texture ? SDL_FRect{0, 0, 1, 1} : t->uv;
+    useTexture(t->texture ? t->texture : shapes_);
+    int v = vertex(p0, c, uv.x, uv.y);
+    vertex(p1, c, uv.x + uv.w, uv.y);
+    vertex(p2, c, uv.x + uv.w, uv.y + uv.h);
+    vertex(p3, c, uv.x, uv.y + uv.h);
+    quad(v);
 }
 
 }  // namespace platform::sdl

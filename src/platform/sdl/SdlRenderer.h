@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Renderer.h"
+#include "platform/sdl/SdlAtlas.h"
 #include "platform/sdl/SdlFonts.h"
 
 namespace platform::sdl {
@@ -15,7 +16,11 @@ namespace platform::sdl {
 // Draws the engine's shapes and text with SDL_RenderGeometry. The 1080 x 1920 reference
 // space is scaled uniformly into the output and centred (letterboxed); nothing is drawn
 // outside it. Text is rasterised at the pixel size it takes on screen and kept in an LRU of
-// white textures tinted per draw, so one texture serves every colour.
+// white images tinted per draw, so one image serves every colour.
+// Draws are batched: geometry collects until the texture or the clip changes, or the frame
+// ends, and shapes and most text lines share one texture (SdlAtlas), so that a frame is a
+// few driver calls. Rounded corners and discs are cut from that texture instead of being
+// tessellated, which keeps the triangle count, what a software GL driver pays for, low.
 class SdlRenderer : public engine::Renderer {
 public:
     SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts);
@@ -45,11 +50,15 @@ public:
     static int rasterSize(float px);
 
 private:
+    // A text line lives in the atlas (texture null, uv valid while generation is the atlas's)
+    // or, when it does not fit there, in a texture of its own.
     struct TextTexture {
         std::string text;
         int px = 0;
         bool bold = false;
         SDL_Texture* texture = nullptr;
+        SDL_FRect uv{0, 0, 0, 0};
+        unsigned generation = 0;
         int w = 0, h = 0;
     };
     struct KeyView {
@@ -68,14 +77,24 @@ private:
     using Lru = std::list<TextTexture>;
 
     const TextTexture* textTexture(std::string_view utf8, int px, bool bold);
+    bool rasterise(TextTexture& t);
     void evict();
     // Outline points of a (rounded) rect in local space, clockwise on screen.
     void roundedContour(const engine::Rect& r, float radius, int segments, std::vector<engine::Vec2>& out) const;
     int cornerSegments(const engine::Affine& m, float radius) const;
     // Fills a convex pixel-space polygon with a half-pixel feathered edge.
     void fillConvex(const std::vector<engine::Vec2>& px, SDL_Color c);
-    void flush(SDL_Texture* texture = nullptr, const int* indices = nullptr, int indexCount = 0);
-    void vertex(engine::Vec2 p, SDL_Color c, float u = 0, float v = 0);
+    // Switching texture (or clip, in applyClip) sends what is batched first.
+    void useTexture(SDL_Texture* texture);
+    void flush();
+    void applyClip(const SDL_Rect& c);
+    // A vertex of plain geometry samples the atlas's white block.
+    int vertex(engine::Vec2 p, SDL_Color c);
+    int vertex(engine::Vec2 p, SDL_Color c, float u, float v);
+    void triangle(int a, int b, int c);
+    void quad(int firstVertex);
+    // A rounded fill from atlas disc quadrants; false when the shape does not suit one.
+    bool fillRoundedFromDisc(const engine::Affine& full, const engine::Rect& r, float radius, SDL_Color c);
     bool clipped() const { return clipEmpty_; }
 
     SDL_Renderer* r_;
@@ -84,7 +103,15 @@ private:
     SDL_Rect viewport_{0, 0, 0, 0};
     std::vector<SDL_Rect> clips_;
     bool clipEmpty_ = false;
+    SDL_Rect appliedClip_{0, 0, 0, 0};
+    bool clipApplied_ = false;
     std::vector<SDL_Vertex> verts_;
+    std::vector<int> indices_;
+    SDL_Texture* batchTexture_ = nullptr;
+    SdlAtlas atlas_;
+    bool useAtlas_ = false;
+    SDL_Texture* shapes_ = nullptr;  // the atlas, what all untextured geometry is drawn with
+    SDL_FPoint white_{0, 0};
     // scratch, kept to avoid allocating per draw
     std::vector<engine::Vec2> local_, contour_, pixels_, inner_, outer_;
 

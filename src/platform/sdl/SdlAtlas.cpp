@@ -1,0 +1,163 @@
+#include "platform/sdl/SdlAtlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr unsigned kRefillFrames = 3600;  // filled up within a minute: grow
+// Texels per pixel: bilinear filtering then rounds the ramp's ends over only a quarter pixel.
+constexpr float kTexelsPerPixel = 4.f;
+constexpr int kPad = 2;  // transparent texels around a disc, under the filter's footprint
+constexpr int kWhite = 8;
+
+Uint32 whiteWithAlpha(float a) {
+    return (static_cast<Uint32>(std::lround(std::clamp(a, 0.f, 1.f) * 255.f)) << 24) | 0x00FFFFFFu;
+}
+
+}  // namespace
+
+SdlAtlas::~SdlAtlas() {
+    if (texture_) SDL_DestroyTexture(texture_);
+}
+
+int SdlAtlas::bucket(float radius) {
+    int b = std::max(0, static_cast<int>(std::lround((radius - 0.5f) * kTexelsPerPixel)));
+    // Coarser steps for large discs keep a radius animation from filling the atlas; they
+    // still scale the ramp by no more than 1.5%.
+    const int step = b < 64 ? 1 : b < 128 ? 2 : 4;
+    return (b + step / 2) / step * step;
+}
+
+float SdlAtlas::bucketRadius(int b) { return 0.5f + static_cast<float>(b) / kTexelsPerPixel; }
+
+SDL_Texture* SdlAtlas::texture() {
+    if (texture_ || failed_) return texture_;
+    texture_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size_, size_);
+    if (!texture_ && size_ > kStartSize) {
+        size_ = kStartSize;
+        texture_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size_, size_);
+    }
+    if (!texture_) {
+        failed_ = true;
+        log::warn(std::string("atlas: ") + SDL_GetError() + "; shapes are tessellated");
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    reset();
+    return texture_;
+}
+
+void SdlAtlas::beginFrame() {
+    ++frames_;
+    if (!full_ || !texture_) return;
+    if (frames_ < kRefillFrames && size_ < kMaxSize) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        size_ *= 2;
+        if (texture()) return;  // reset by texture()
+    }
+    reset();
+}
+
+void SdlAtlas::reset() {
+    ++generation_;
+    frames_ = 0;
+    discs_.clear();
+    shelfX_ = shelfY_ = shelfH_ = 0;
+    full_ = false;
+    SDL_Rect at;
+    place(kWhite, kWhite, at);
+    std::vector<Uint32> white(kWhite * kWhite, whiteWithAlpha(1));
+    SDL_UpdateTexture(texture_, &at, white.data(), kWhite * 4);
+    // Sampled at the block's centre, all four filtered texels are white.
+    white_ = {(at.x + kWhite * 0.5f) / size_, (at.y + kWhite * 0.5f) / size_};
+}
+
+bool SdlAtlas::place(int w, int h, SDL_Rect& at) {
+    if (w > size_ || h > size_) return false;
+    if (shelfX_ + w > size_) {
+        shelfY_ += shelfH_;
+        shelfX_ = shelfH_ = 0;
+    }
+    if (shelfY_ + h > size_) return false;
+    at = {shelfX_, shelfY_, w, h};
+    shelfX_ += w;
+    shelfH_ = std::max(shelfH_, h);
+    return true;
+}
+
+const SdlAtlas::Disc* SdlAtlas::disc(float radius) {
+    if (!(radius >= kMinRadius && radius <= kMaxRadius)) return nullptr;
+    const int b = bucket(radius);
+    if (auto it = discs_.find(b); it != discs_.end()) return &it->second;
+    if (full_ || !texture()) return nullptr;
+    const float rq = bucketRadius(b), extent = rq + 0.5f;
+    // An odd size puts the centre on a texel centre: the column and row through it hold the
+    // exact straight-edge ramp, whose ends (rq -+ 0.5) fall on texel centres too.
+    const int half = static_cast<int>(std::ceil(extent * kTexelsPerPixel)) + kPad, size = 2 * half + 1;
+    SDL_Rect at;
+    if (!place(size, size, at)) {
+        full_ = true;
+        return nullptr;
+    }
+    pixels_.resize(static_cast<size_t>(size) * size);
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            float dx = static_cast<float>(i - half) / kTexelsPerPixel, dy = static_cast<float>(j - half) / kTexelsPerPixel;
+            // Coverage falls linearly from 1 half a pixel inside the edge to 0 half a pixel out.
+            pixels_[static_cast<size_t>(j) * size + i] = whiteWithAlpha(0.5f - (std::sqrt(dx * dx + dy * dy) - rq));
+        }
+    if (SDL_UpdateTexture(texture_, &at, pixels_.data(), size * 4) != 0) return nullptr;
+    Disc d;
+    const float atlas = static_cast<float>(size_);
+    d.u = (static_cast<float>(at.x + half) + 0.5f) / atlas;
+    d.v = (static_cast<float>(at.y + half) + 0.5f) / atlas;
+    d.extent = extent * kTexelsPerPixel / atlas;
+    return &discs_.emplace(b, d).first->second;
+}
+
+bool SdlAtlas::addImage(SDL_Surface* image, SDL_FRect& uv) {
+    if (!image || full_ || !texture()) return false;
+    // Large lines would fill the atlas quickly; they keep textures of their own.
+    if (image->w > kStartSize / 2 || image->h > kStartSize / 8) return false;
+    SDL_Surface* argb = image->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? image
+                            : SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    // A transparent border keeps the filter from reading the neighbours' texels.
+    const int w = argb->w + 2, h = argb->h + 2;
+    SDL_Rect at;
+    bool ok = place(w, h, at);
+    if (ok) {
+        pixels_.assign(static_cast<size_t>(w) * h, whiteWithAlpha(0));
+        if (SDL_LockSurface(argb) == 0) {
+            for (int y = 0; y < argb->h; ++y) {
+                const auto* bytes = static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch;
+                const auto* row = reinterpret_cast<const Uint32*>(bytes);
+                std::copy(row, row + argb->w, pixels_.begin() + static_cast<ptrdiff_t>(y + 1) * w + 1);
+            }
+            SDL_UnlockSurface(argb);
+            ok = SDL_UpdateTexture(texture_, &at, pixels_.data(), w * 4) == 0;
+        } else {
+            ok = false;
+        }
+    } else {
+        full_ = true;
+    }
+    if (argb != image) SDL_FreeSurface(argb);
+    if (!ok) return false;
+    const float atlas = static_cast<float>(size_);
+    uv = {static_cast<float>(at.x + 1) / atlas, static_cast<float>(at.y + 1) / atlas, static_cast<float>(w - 2) / atlas,
+          static_cast<float>(h - 2) / atlas};
+    return true;
+}
+
+}  // namespace platform::sdl

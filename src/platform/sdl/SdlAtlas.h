@@ -1,0 +1,70 @@
+#pragma once
+#include <SDL.h>
+
+#include <unordered_map>
+#include <vector>
+
+namespace platform::sdl {
+
+// One texture for every shape and, where they fit, text lines, so that a frame goes to the
+// driver as a few large batches. It holds a block of opaque white (plain geometry is drawn
+// with its texture coordinates there), anti-aliased discs, one per radius bucket, and text
+// lines. A software GL driver pays per triangle and per texture change: a rounded corner
+// from a disc quadrant is two triangles instead of dozens, and text no longer splits batches.
+class SdlAtlas {
+public:
+    // A disc with a one-pixel linear edge ramp, centred on (u, v) in texture coordinates;
+    // `extent` (texture units) reaches from the centre to where the ramp ends, half a pixel
+    // outside the radius.
+    struct Disc {
+        float u = 0, v = 0, extent = 0;
+    };
+    // Discs are kept for radii in this range (pixels); outside it shapes are tessellated.
+    static constexpr float kMinRadius = 0.5f;
+    static constexpr float kMaxRadius = 64.f;
+
+    explicit SdlAtlas(SDL_Renderer* renderer) : r_(renderer) {}
+    ~SdlAtlas();
+    SdlAtlas(const SdlAtlas&) = delete;
+    SdlAtlas& operator=(const SdlAtlas&) = delete;
+
+    // nullptr when no texture could be made (shapes then go untextured).
+    SDL_Texture* texture();
+    SDL_FPoint white() const { return white_; }
+    // The disc for a radius in pixels; nullptr when out of range or the atlas is full.
+    const Disc* disc(float radius);
+    // Copies in a white image whose alpha is its coverage (a text line); false when it does
+    // not fit. uv is the image's rectangle in texture coordinates.
+    bool addImage(SDL_Surface* image, SDL_FRect& uv);
+    // Starts over (in a larger texture when it filled up quickly) when the last frame filled
+    // the atlas, so nothing that uses it may be pending. What was placed before then is gone,
+    // texture() and white() may change: generation() tells.
+    void beginFrame();
+    unsigned generation() const { return generation_; }
+
+    // The bucket a radius is drawn with: buckets are a quarter pixel apart (more for large
+    // radii) so that the ramp's ends fall on texel centres. A shape maps the disc from its
+    // centre to the end of its ramp, so a bucket only scales the ramp's width, by
+    // (radius + 0.5) / (bucket radius + 0.5).
+    static int bucket(float radius);
+    static float bucketRadius(int bucket);
+
+private:
+    // Starts small, since allocating a large texture delays the first frame.
+    static constexpr int kStartSize = 1024, kMaxSize = 2048;
+
+    bool place(int w, int h, SDL_Rect& at);
+    void reset();
+
+    SDL_Renderer* r_;
+    SDL_Texture* texture_ = nullptr;
+    int size_ = kStartSize;
+    bool failed_ = false, full_ = false;
+    unsigned generation_ = 1, frames_ = 0;
+    SDL_FPoint white_{0, 0};
+    std::unordered_map<int, Disc> discs_;
+    std::vector<Uint32> pixels_;
+    int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+};
+
+}  // namespace platform::sdl
