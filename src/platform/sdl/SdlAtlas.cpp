@@ -14,6 +14,8 @@ namespace {
 constexpr unsigned kRefillFrames = 3600;  // filled up within a minute: grow
 // Texels per pixel: bilinear filtering then rounds the ramp's ends over only a quarter pixel.
 constexpr float kTexelsPerPixel = 4.f;
+// Rings have hard edges, which the filter softens over a texel: finer texels keep them crisp.
+constexpr float kRingTexelsPerPixel = 8.f;
 constexpr int kPad = 2;  // transparent texels around a disc, under the filter's footprint
 constexpr int kWhite = 8;
 
@@ -29,9 +31,10 @@ SdlAtlas::~SdlAtlas() {
 
 int SdlAtlas::bucket(float radius) {
     int b = std::max(0, static_cast<int>(std::lround((radius - 0.5f) * kTexelsPerPixel)));
-    // Coarser steps for large discs keep a radius animation from filling the atlas; they
-    // still scale the ramp by no more than 1.5%.
-    const int step = b < 64 ? 1 : b < 128 ? 2 : 4;
+    // From 8 pixels on, buckets grow with the radius (up to 1/16 of it): a radius animation then
+    // passes through few of them, and the ramp is scaled by 3% at most.
+    int step = 1;
+    while (b >= 32 * step) step *= 2;
     return (b + step / 2) / step * step;
 }
 
@@ -71,6 +74,7 @@ void SdlAtlas::reset() {
     ++generation_;
     frames_ = 0;
     discs_.clear();
+    rings_.clear();
     shelfX_ = shelfY_ = shelfH_ = 0;
     full_ = false;
     SDL_Rect at;
@@ -99,10 +103,13 @@ const SdlAtlas::Disc* SdlAtlas::disc(float radius) {
     const int b = bucket(radius);
     if (auto it = discs_.find(b); it != discs_.end()) return &it->second;
     if (full_ || !texture()) return nullptr;
-    const float rq = bucketRadius(b), extent = rq + 0.5f;
-    // An odd size puts the centre on a texel centre: the column and row through it hold the
-    // exact straight-edge ramp, whose ends (rq -+ 0.5) fall on texel centres too.
-    const int half = static_cast<int>(std::ceil(extent * kTexelsPerPixel)) + kPad, size = 2 * half + 1;
+    // One quadrant, mirrored by the texture coordinates that use it. Its centre is a texel
+    // centre, so the row and column through it hold the exact straight-edge ramp, whose ends
+    // (rq -+ 0.5 pixels) fall on texel centres too; the texels before the centre mirror
+    // those after it for the filter.
+    const float rq = bucketRadius(b);
+    const int reach = static_cast<int>(std::lround((rq + 0.5f) * kTexelsPerPixel));
+    const int size = reach + 2 * kPad + 1;
     SDL_Rect at;
     if (!place(size, size, at)) {
         full_ = true;
@@ -111,17 +118,52 @@ const SdlAtlas::Disc* SdlAtlas::disc(float radius) {
     pixels_.resize(static_cast<size_t>(size) * size);
     for (int j = 0; j < size; ++j)
         for (int i = 0; i < size; ++i) {
-            float dx = static_cast<float>(i - half) / kTexelsPerPixel, dy = static_cast<float>(j - half) / kTexelsPerPixel;
+            float dx = static_cast<float>(i - kPad) / kTexelsPerPixel, dy = static_cast<float>(j - kPad) / kTexelsPerPixel;
             // Coverage falls linearly from 1 half a pixel inside the edge to 0 half a pixel out.
             pixels_[static_cast<size_t>(j) * size + i] = whiteWithAlpha(0.5f - (std::sqrt(dx * dx + dy * dy) - rq));
         }
     if (SDL_UpdateTexture(texture_, &at, pixels_.data(), size * 4) != 0) return nullptr;
     Disc d;
     const float atlas = static_cast<float>(size_);
-    d.u = (static_cast<float>(at.x + half) + 0.5f) / atlas;
-    d.v = (static_cast<float>(at.y + half) + 0.5f) / atlas;
-    d.extent = extent * kTexelsPerPixel / atlas;
+    d.u = (static_cast<float>(at.x + kPad) + 0.5f) / atlas;
+    d.v = (static_cast<float>(at.y + kPad) + 0.5f) / atlas;
+    d.extent = static_cast<float>(reach) / atlas;
     return &discs_.emplace(b, d).first->second;
+}
+
+const SdlAtlas::Disc* SdlAtlas::ring(float outer, float inner) {
+    if (!(outer >= kMinRadius && outer <= kMaxRadius && inner > 0 && inner < outer)) return nullptr;
+    const int b = bucket(outer);
+    const float rq = bucketRadius(b);
+    // The shape maps the outer radius exactly; the inner one is kept to an eighth of a pixel.
+    const int innerEighths = static_cast<int>(std::lround(inner * rq / outer * 8));
+    const auto key = (static_cast<unsigned long long>(b) << 32) | static_cast<unsigned>(innerEighths);
+    if (auto it = rings_.find(key); it != rings_.end()) return &it->second;
+    if (full_ || !texture()) return nullptr;
+    const float ri = static_cast<float>(innerEighths) / 8;
+    const int reach = static_cast<int>(std::lround(rq * kRingTexelsPerPixel)), size = reach + 2 * kPad + 1;
+    SDL_Rect at;
+    if (!place(size, size, at)) {
+        full_ = true;
+        return nullptr;
+    }
+    pixels_.resize(static_cast<size_t>(size) * size);
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            float dx = static_cast<float>(i - kPad) / kRingTexelsPerPixel, dy = static_cast<float>(j - kPad) / kRingTexelsPerPixel;
+            float d = std::sqrt(dx * dx + dy * dy);
+            // Hard edges, as a stroke has: a ramp one texel wide, centred on each edge.
+            float out = std::clamp((rq - d) * kRingTexelsPerPixel + 0.5f, 0.f, 1.f);
+            float in = std::clamp((d - ri) * kRingTexelsPerPixel + 0.5f, 0.f, 1.f);
+            pixels_[static_cast<size_t>(j) * size + i] = whiteWithAlpha(out * in);
+        }
+    if (SDL_UpdateTexture(texture_, &at, pixels_.data(), size * 4) != 0) return nullptr;
+    Disc d;
+    const float atlas = static_cast<float>(size_);
+    d.u = (static_cast<float>(at.x + kPad) + 0.5f) / atlas;
+    d.v = (static_cast<float>(at.y + kPad) + 0.5f) / atlas;
+    d.extent = static_cast<float>(reach) / atlas;
+    return &rings_.emplace(key, d).first->second;
 }
 
 bool SdlAtlas::addImage(SDL_Surface* image, SDL_FRect& uv) {
@@ -132,17 +174,22 @@ bool SdlAtlas::addImage(SDL_Surface* image, SDL_FRect& uv) {
                             ? image
                             : SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
-    // A transparent border keeps the filter from reading the neighbours' texels.
+    // A border repeating the edge texels: the filter reads what it would at the edge of a
+    // texture of the line's own, not the neighbours.
     const int w = argb->w + 2, h = argb->h + 2;
     SDL_Rect at;
     bool ok = place(w, h, at);
     if (ok) {
-        pixels_.assign(static_cast<size_t>(w) * h, whiteWithAlpha(0));
+        pixels_.resize(static_cast<size_t>(w) * h);
         if (SDL_LockSurface(argb) == 0) {
-            for (int y = 0; y < argb->h; ++y) {
-                const auto* bytes = static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch;
+            for (int y = 0; y < h; ++y) {
+                const int sy = std::clamp(y - 1, 0, argb->h - 1);
+                const auto* bytes = static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(sy) * argb->pitch;
                 const auto* row = reinterpret_cast<const Uint32*>(bytes);
-                std::copy(row, row + argb->w, pixels_.begin() + static_cast<ptrdiff_t>(y + 1) * w + 1);
+                Uint32* out = pixels_.data() + static_cast<ptrdiff_t>(y) * w;
+                out[0] = row[0];
+                std::copy(row, row + argb->w, out + 1);
+                out[w - 1] = row[argb->w - 1];
             }
             SDL_UnlockSurface(argb);
             ok = SDL_UpdateTexture(texture_, &at, pixels_.data(), w * 4) == 0;

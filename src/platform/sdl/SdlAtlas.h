@@ -9,13 +9,14 @@ namespace platform::sdl {
 // One texture for every shape and, where they fit, text lines, so that a frame goes to the
 // driver as a few large batches. It holds a block of opaque white (plain geometry is drawn
 // with its texture coordinates there), anti-aliased discs, one per radius bucket, and text
-// lines. A software GL driver pays per triangle and per texture change: a rounded corner
-// from a disc quadrant is two triangles instead of dozens, and text no longer splits batches.
+// lines, and the quarter rings of stroke corners. A software GL driver pays per triangle and
+// per texture change: a rounded corner cut from a disc is two triangles instead of dozens, and
+// text no longer splits batches.
 class SdlAtlas {
 public:
-    // A disc with a one-pixel linear edge ramp, centred on (u, v) in texture coordinates;
-    // `extent` (texture units) reaches from the centre to where the ramp ends, half a pixel
-    // outside the radius.
+    // A disc with a one-pixel linear edge ramp, kept as its lower right quadrant: the centre is
+    // at (u, v) in texture coordinates, and `extent` (texture units) reaches from it to where
+    // the ramp ends, half a pixel outside the radius. Other quadrants mirror it.
     struct Disc {
         float u = 0, v = 0, extent = 0;
     };
@@ -33,6 +34,9 @@ public:
     SDL_FPoint white() const { return white_; }
     // The disc for a radius in pixels; nullptr when out of range or the atlas is full.
     const Disc* disc(float radius);
+    // A quarter ring with hard edges (a stroke's corner) between radii inner and outer pixels,
+    // laid out as a disc is, extent reaching to the outer radius; nullptr as for disc().
+    const Disc* ring(float outer, float inner);
     // Copies in a white image whose alpha is its coverage (a text line); false when it does
     // not fit. uv is the image's rectangle in texture coordinates.
     bool addImage(SDL_Surface* image, SDL_FRect& uv);
@@ -42,9 +46,9 @@ public:
     void beginFrame();
     unsigned generation() const { return generation_; }
 
-    // The bucket a radius is drawn with: buckets are a quarter pixel apart (more for large
-    // radii) so that the ramp's ends fall on texel centres. A shape maps the disc from its
-    // centre to the end of its ramp, so a bucket only scales the ramp's width, by
+    // The bucket a radius is drawn with: bucket radii are whole quarter pixels plus a half, so
+    // that the ramp's ends fall on texel centres. A shape maps the disc from its centre to the
+    // end of its ramp, so a bucket only scales the ramp's width, by
     // (radius + 0.5) / (bucket radius + 0.5).
     static int bucket(float radius);
     static float bucketRadius(int bucket);
@@ -63,6 +67,7 @@ private:
     unsigned generation_ = 1, frames_ = 0;
     SDL_FPoint white_{0, 0};
     std::unordered_map<int, Disc> discs_;
+    std::unordered_map<unsigned long long, Disc> rings_;
     std::vector<Uint32> pixels_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };

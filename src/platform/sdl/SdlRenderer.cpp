@@ -282,8 +282,8 @@ bool SdlRenderer::fillRoundedFromDisc(const Affine& full, const Rect& r, float r
     // A pill's corners meet: make them meet exactly.
     xs[2] = std::max(xs[2], xs[1]);
     ys[2] = std::max(ys[2], ys[1]);
-    const float us[4] = {disc->u - disc->extent, disc->u, disc->u, disc->u + disc->extent};
-    const float vs[4] = {disc->v - disc->extent, disc->v, disc->v, disc->v + disc->extent};
+    const float us[4] = {disc->u + disc->extent, disc->u, disc->u, disc->u + disc->extent};
+    const float vs[4] = {disc->v + disc->extent, disc->v, disc->v, disc->v + disc->extent};
     useTexture(shapes_);
     const int v0 = static_cast<int>(verts_.size());
     for (int j = 0; j < 4; ++j)
@@ -300,6 +300,47 @@ bool SdlRenderer::fillRoundedFromDisc(const Affine& full, const Rect& r, float r
     return true;
 }
 
+bool SdlRenderer::strokeRoundedFromRing(const Affine& full, const Rect& r, float t, float radius, SDL_Color c) {
+    if (!shapes_ || radius <= t || !nearlySimilar(full)) return false;
+    const float scale = meanScale(full);
+    const SdlAtlas::Disc* ring = atlas_.ring(radius * scale, (radius - t) * scale);
+    if (!ring) return false;
+    useTexture(shapes_);
+    // Each corner is the part of its square outside the chord between the ends of the inner
+    // arc (the inner arc bulges past that chord, so the ring's quarter is all there); the
+    // sides are plain quads, sharing those ends.
+    const float x0 = r.x, x1 = r.x + r.w, y0 = r.y, y1 = r.y + r.h;
+    const float cxs[2] = {x0 + radius, std::max(x1 - radius, x0 + radius)};
+    const float cys[2] = {y0 + radius, std::max(y1 - radius, y0 + radius)};
+    const float in = (radius - t) / radius;
+    for (int k = 0; k < 4; ++k) {
+        const bool right = k == 1 || k == 2, bottom = k >= 2;
+        const float cx = cxs[right], cy = cys[bottom];
+        const float ox = right ? x1 : x0, ix = right ? x1 - t : x0 + t, oy = bottom ? y1 : y0, iy = bottom ? y1 - t : y0 + t;
+        // Corner, then round the outline; each point is computed as the side that shares it does.
+        const float pts[5][4] = {{ox, oy, 1, 1}, {cx, oy, 0, 1}, {cx, iy, 0, in}, {ix, cy, in, 0}, {ox, cy, 1, 0}};
+        const int v0 = static_cast<int>(verts_.size());
+        for (const auto& p : pts)
+            vertex(full.apply({p[0], p[1]}), c, ring->u + ring->extent * p[2], ring->v + ring->extent * p[3]);
+        triangle(v0, v0 + 1, v0 + 2);
+        triangle(v0, v0 + 2, v0 + 3);
+        triangle(v0, v0 + 3, v0 + 4);
+    }
+    auto side = [&](float ax, float ay, float bx, float by) {
+        if (bx <= ax || by <= ay) return;
+        int v = vertex(full.apply({ax, ay}), c);
+        vertex(full.apply({bx, ay}), c);
+        vertex(full.apply({bx, by}), c);
+        vertex(full.apply({ax, by}), c);
+        quad(v);
+    };
+    side(cxs[0], y0, cxs[1], y0 + t);
+    side(cxs[0], y1 - t, cxs[1], y1);
+    side(x0, cys[0], x0 + t, cys[1]);
+    side(x1 - t, cys[0], x1, cys[1]);
+    return true;
+}
+
 void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float t, float radius) {
     if (clipped() || r.w <= 0 || r.h <= 0 || color.a <= 0 || t <= 0) return;
     if (t * 2 >= std::min(r.w, r.h)) {
@@ -309,6 +350,7 @@ void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float 
     Affine full = view_ * m;
     SDL_Color c = toSdl(color);
     radius = std::clamp(radius, 0.f, std::min(r.w, r.h) * 0.5f);
+    if (radius > 0 && strokeRoundedFromRing(full, r, t, radius, c)) return;
     int segs = radius > 0 ? cornerSegments(full, radius) : 0;
     roundedContour(r, radius, segs, local_);
     Rect in{r.x + t, r.y + t, r.w - 2 * t, r.h - 2 * t};
@@ -350,16 +392,24 @@ void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
         const float ratio = (r.w * sx) / (r.h * sy);
         const SdlAtlas::Disc* disc = ratio > 0.9f && ratio < 1.1f ? atlas_.disc(rpx) : nullptr;
         if (disc) {
-            // A round enough ellipse is the disc mapped onto its box, ramp included.
+            // A round enough ellipse is the disc mapped onto its box, ramp included, a quadrant
+            // in each quarter.
             const Vec2 e = halfPixel(full);
-            const float x0 = r.x - e.x, x1 = r.x + r.w + e.x, y0 = r.y - e.y, y1 = r.y + r.h + e.y;
+            const float xs[3] = {r.x - e.x, r.x + r.w * 0.5f, r.x + r.w + e.x};
+            const float ys[3] = {r.y - e.y, r.y + r.h * 0.5f, r.y + r.h + e.y};
+            const float us[3] = {disc->u + disc->extent, disc->u, disc->u + disc->extent};
+            const float vs[3] = {disc->v + disc->extent, disc->v, disc->v + disc->extent};
             SDL_Color c = toSdl(color);
             useTexture(shapes_);
-            int v = vertex(full.apply({x0, y0}), c, disc->u - disc->extent, disc->v - disc->extent);
-            vertex(full.apply({x1, y0}), c, disc->u + disc->extent, disc->v - disc->extent);
-            vertex(full.apply({x1, y1}), c, disc->u + disc->extent, disc->v + disc->extent);
-            vertex(full.apply({x0, y1}), c, disc->u - disc->extent, disc->v + disc->extent);
-            quad(v);
+            const int v0 = static_cast<int>(verts_.size());
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) vertex(full.apply({xs[i], ys[j]}), c, us[i], vs[j]);
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const int a = v0 + j * 3 + i;
+                    triangle(a, a + 1, a + 4);
+                    triangle(a, a + 4, a + 3);
+                }
             return;
         }
     }

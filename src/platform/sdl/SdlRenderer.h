@@ -95,6 +95,8 @@ private:
     void quad(int firstVertex);
     // A rounded fill from atlas disc quadrants; false when the shape does not suit one.
     bool fillRoundedFromDisc(const engine::Affine& full, const engine::Rect& r, float radius, SDL_Color c);
+    // A rounded stroke with atlas ring corners; false when the shape does not suit one.
+    bool strokeRoundedFromRing(const engine::Affine& full, const engine::Rect& r, float t, float radius, SDL_Color c);
     bool clipped() const { return clipEmpty_; }
 
     SDL_Renderer* r_;
