@@ -1,13 +1,26 @@
-// Desktop frames with SDL's renderer: the whole frame (game update and drawing) while merge
-// chains run on a full board with their effects. Needs a display (xvfb-run).
+// Desktop frames with SDL's renderer in a real window: the whole frame (game update, drawing,
+// present) while merge chains, a hammer or a rainbow blast run on a full board with their
+// effects. Needs a display (xvfb-run).
+//
+// "CPU" is the main thread's: the game's update and draw traversal, the renderer's batching
+// and the driver's work on that thread. Under Xvfb the GL driver is a software rasteriser whose
+// worker threads stand in for a phone's GPU; their time is shown apart as "rasterMs" (process
+// CPU minus main thread, per frame). "maxFrameMs" is the main thread's slowest frame.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "app/Driver.h"
 #include "app/GameSetup.h"
 #include "app/LineSource.h"
+#include "app/PrefKeys.h"
+#include "board/BoosterHelper.h"
+#include "board/Cell.h"
 #include "board/GameController.h"
 #include "platform/PrefStore.h"
 #include "platform/Services.h"
@@ -18,62 +31,143 @@ namespace {
 
 using Json = app::Driver::Json;
 
-void BM_DesktopFrameDuringChains(benchmark::State& state) {
+double cpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The whole game in a window, booted to an idle board in the game scene.
+class DesktopGame {
+public:
+    DesktopGame() {
+        services_.plain = &plain_;
+        services_.encrypted = &secure_;
+        platform::setServices(&services_);
+        // A returning player: the one-time tutorial would dim the board for the whole run.
+        plain_.setInt(PrefKeys::TUT_GAMEPLAY, 1);
+        platform::BackendConfig cfg;
+        cfg.audio = false;
+        cfg.vsync = false;  // measure the frame, not the wait for the display
+        if (!backend_.init(cfg)) return;
+        services_.system = backend_.system();
+        world_.emplace(engine::WorldConfig{9});
+        world_->setTextMetrics(backend_.textMetrics());
+        driver_.emplace(lines_, answers_, app::Driver::Host{});
+        app::setupGame(*world_);
+        world_->loadSceneNow(app::FIRST_SCENE);
+        while (world_->scenes().activeScene() != "Game" || !idle()) frame();
+        ready_ = true;
+    }
+    ~DesktopGame() {
+        if (world_) {
+            driver_.reset();
+            world_.reset();
+            backend_.shutdown();
+        }
+        platform::setServices(nullptr);
+    }
+    bool ready() const { return ready_; }
+    static bool idle() { return GameController::instance && GameController::instance->cellState == CellState::Idle; }
+    void frame() {
+        world_->frame(1.0 / 60);
+        backend_.pumpEvents(*world_);
+        backend_.present(*world_);
+    }
+    void command(const char* json) { driver_->execute(Json::parse(json)); }
+
+private:
+    platform::MemoryPrefStore plain_, secure_;
+    platform::Services services_;
+    platform::sdl::SdlBackend backend_;
+    std::optional<engine::World> world_;
+    std::istringstream none_;
+    app::LineSource lines_{none_};
+    std::ostringstream answers_;
+    std::optional<app::Driver> driver_;
+    bool ready_ = false;
+};
+
+// Runs frames, restarting the scenario (untimed) whenever the board is idle again.
+void runFrames(benchmark::State& state, const std::function<void(DesktopGame&)>& start) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    platform::MemoryPrefStore plain, secure;
-    platform::Services services;
-    services.plain = &plain;
-    services.encrypted = &secure;
-    platform::setServices(&services);
-    {
-        platform::sdl::SdlBackend backend;
-        platform::BackendConfig cfg;
-        cfg.audio = false;
-        if (!backend.init(cfg)) {
-            state.SkipWithError("no window");
-            platform::setServices(nullptr);
-            return;
-        }
-        services.system = backend.system();
-        engine::World world(engine::WorldConfig{9});
-        world.setTextMetrics(backend.textMetrics());
-        std::istringstream none;
-        app::LineSource lines(none);
-        std::ostringstream answers;
-        app::Driver driver(lines, answers, {});
-        app::setupGame(world);
-        world.loadSceneNow(app::FIRST_SCENE);
-        auto frame = [&] {
-            world.frame(1.0 / 60);
-            backend.pumpEvents(world);
-            backend.present(world);
-        };
-        while (world.scenes().activeScene() != "Game" || !GameController::instance ||
-               GameController::instance->cellState != CellState::Idle)
-            frame();
-        // Columns of 3-2-3 keep a tap merging and the refills cascading.
-        const Json board = Json::parse(R"({"cmd":"set_board","numbers":[[1,2,1,2,1],[3,3,2,3,3],[1,2,1,2,1],[3,3,2,3,3],[1,2,1,2,1]]})");
-        const Json tap = Json::parse(R"({"cmd":"tap","row":1,"col":2})");
-        long chains = 0;
-        for (auto _ : state) {
-            if (GameController::instance && GameController::instance->cellState == CellState::Idle) {
-                state.PauseTiming();
-                driver.execute(board);
-                driver.execute(tap);
-                ++chains;
-                state.ResumeTiming();
-            }
-            frame();
-        }
-        state.counters["turns"] = double(chains);
-        backend.shutdown();
+    DesktopGame game;
+    if (!game.ready()) {
+        state.SkipWithError("no window");
+        return;
     }
-    platform::setServices(nullptr);
+    long runs = 0, frames = 0;
+    double slowest = 0, raster = 0;
+    for (auto _ : state) {
+        if (DesktopGame::idle()) {
+            state.PauseTiming();
+            start(game);
+            ++runs;
+            state.ResumeTiming();
+        }
+        const double t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), p0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        game.frame();
+        const double t = cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0;
+        slowest = std::max(slowest, t);
+        raster += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0 - t;
+        ++frames;
+    }
+    state.counters["maxFrameMs"] = slowest;
+    state.counters["rasterMs"] = frames ? raster / static_cast<double>(frames) : 0;
+    state.counters["runs"] = static_cast<double>(runs);
+}
+
+// Columns of 3-2-3 keep a tap merging and the refills cascading.
+constexpr const char* kChainBoard =
+    R"({"cmd":"set_board","numbers":[[1,2,1,2,1],[3,3,2,3,3],[1,2,1,2,1],[3,3,2,3,3],[1,2,1,2,1]]})";
+// Nothing merges, before or after the refill: the hammer's and the blast's own frames.
+constexpr const char* kQuietBoard =
+    R"({"cmd":"set_board","numbers":[[1,2,3,4,5],[6,7,8,9,10],[11,12,13,14,15],[16,17,18,19,20],[21,22,23,24,25]]})";
+constexpr const char* kQuietDrops =
+    R"({"cmd":"queue_drops","numbers":[31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55]})";
+
+void BM_DesktopFrameDuringChains(benchmark::State& state) {
+    runFrames(state, [](DesktopGame& g) {
+        g.command(kChainBoard);
+        g.command(R"({"cmd":"tap","row":1,"col":2})");
+    });
 }
 BENCHMARK(BM_DesktopFrameDuringChains)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_DesktopFrameDuringHammer(benchmark::State& state) {
+    runFrames(state, [](DesktopGame& g) {
+        g.command(kQuietBoard);
+        g.command(kQuietDrops);
+        BoosterHelper::addOne(BoosterType::Hammer);
+        GameController& gc = *GameController::instance;
+        gc.useBooster(BoosterType::Hammer);
+        gc.onClickIconBoosterConfirm(BoosterType::Hammer);
+    });
+}
+BENCHMARK(BM_DesktopFrameDuringHammer)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_DesktopFrameDuringRainbowBlast(benchmark::State& state) {
+    runFrames(state, [](DesktopGame& g) {
+        g.command(kQuietBoard);
+        g.command(kQuietDrops);
+        GameController& gc = *GameController::instance;
+        board::MergeGroup six;
+        for (int i = 0; i < 6; ++i) six.push_back({{4, i % 5}, 0});
+        const engine::Vec2 at = gc.cellAt(4, 2)->worldPosition();
+        // A group of six always qualifies once the magic draw has missed.
+        while (gc.listRainbowBlast.empty()) {
+            gc.state.swapCountToCreateRainbowBlast = 0;
+            gc.checkToSpawnMagicBlastOnMergeUp(six, at, 1);
+        }
+        gc.cellState = CellState::Move;
+        gc.onMergeUpEnded = [&gc] { gc.mergeUpEndedCallbackOnBooster(); };
+        gc.checkToMergeUpWholeBoard();
+    });
+}
+BENCHMARK(BM_DesktopFrameDuringRainbowBlast)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
