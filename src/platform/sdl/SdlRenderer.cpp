@@ -55,11 +55,18 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts) : r_(renderer)
     // triangle: it draws tessellated shapes.
     SDL_RendererInfo info{};
     useAtlas_ = SDL_GetRendererInfo(r_, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
+    keepPrefixes_ = useAtlas_ && SDL_RenderTargetSupported(r_);
 }
 
 SdlRenderer::~SdlRenderer() {
     for (auto& t : lru_)
         if (t.texture) SDL_DestroyTexture(t.texture);
+    if (kept_) SDL_DestroyTexture(kept_);
+}
+
+void SdlRenderer::setKeepPrefixes(bool on) {
+    keepPrefixes_ = on && useAtlas_ && SDL_RenderTargetSupported(r_);
+    prefix_ = PrefixTracker();
 }
 
 size_t SdlRenderer::KeyHash::operator()(const KeyView& k) const {
@@ -103,18 +110,117 @@ void SdlRenderer::beginFrame() {
     shapes_ = useAtlas_ ? atlas_.texture() : nullptr;
     white_ = atlas_.white();
     clipApplied_ = false;
+    holding_ = false;
+    if (keepPrefixes_) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r_, &w, &h);
+        prefix_.beginFrame(CallHash().add(w).add(h).add(viewport_).value(),
+                           static_cast<double>(viewport_.w) * viewport_.h);
+        if (prefix_.mode() == PrefixTracker::Mode::Build) {
+            if (prepareKept(w, h) && SDL_SetRenderTarget(r_, kept_) == 0) {
+                building_ = true;
+                // As the backend clears the window before a frame.
+                SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+                SDL_RenderClear(r_);
+            } else {
+                prefix_.cancel();
+            }
+        }
+        holding_ = prefix_.mode() == PrefixTracker::Mode::Match;
+    }
     applyClip(viewport_);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
+bool SdlRenderer::prepareKept(int w, int h) {
+    if (kept_ && keptW_ == w && keptH_ == h) return true;
+    if (kept_) SDL_DestroyTexture(kept_);
+    kept_ = w > 0 && h > 0 ? SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+    if (!kept_) {
+        log::warn(std::string("no texture to keep repeated draws in: ") + SDL_GetError());
+        keepPrefixes_ = false;
+        return false;
+    }
+    keptW_ = w, keptH_ = h;
+    // Copied one texel per pixel over what is there: no filtering, no blending.
+    SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(kept_, SDL_ScaleModeNearest);
+    return true;
+}
+
+void SdlRenderer::onCall(uint64_t hash) {
+    if (keepPrefixes_) settle(prefix_.call(hash));
+}
+
+void SdlRenderer::settle(PrefixTracker::Step step) {
+    switch (step) {
+        case PrefixTracker::Step::Continue:
+            return;
+        case PrefixTracker::Step::Hit:
+            // The held draws are what the texture holds.
+            holding_ = false;
+            verts_.clear();
+            indices_.clear();
+            held_.clear();
+            heldVerts_.clear();
+            heldIndices_.clear();
+            drawKept();
+            return;
+        case PrefixTracker::Step::Miss:
+            flush();
+            holding_ = false;
+            sendHeld();
+            return;
+        case PrefixTracker::Step::Built:
+            flush();
+            building_ = false;
+            SDL_SetRenderTarget(r_, nullptr);
+            drawKept();
+            return;
+    }
+}
+
+void SdlRenderer::drawKept() {
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_RenderCopyEx(r_, kept_, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
+    setSdlClip();
+}
+
+void SdlRenderer::sendHeld() {
+    for (const Held& b : held_) {
+        SDL_RenderSetClipRect(r_, &b.clip);
+        SDL_RenderGeometry(r_, b.texture, heldVerts_.data() + b.vertex, static_cast<int>(b.vertices),
+                           heldIndices_.data() + b.index, static_cast<int>(b.indices));
+    }
+    held_.clear();
+    heldVerts_.clear();
+    heldIndices_.clear();
+    setSdlClip();
+}
+
+SDL_Rect SdlRenderer::mirrored(const SDL_Rect& c) const { return {c.x, keptH_ - c.y - c.h, c.w, c.h}; }
+
+void SdlRenderer::setSdlClip() {
+    if (!clipApplied_) return;
+    if (building_) {
+        const SDL_Rect c = mirrored(appliedClip_);
+        SDL_RenderSetClipRect(r_, &c);
+    } else {
+        SDL_RenderSetClipRect(r_, &appliedClip_);
+    }
+}
+
 void SdlRenderer::endFrame() {
     flush();
+    if (keepPrefixes_) settle(prefix_.endFrame());
+    holding_ = false;
     clips_.clear();
     clipApplied_ = false;
     SDL_RenderSetClipRect(r_, nullptr);
 }
 
 void SdlRenderer::pushClip(const Rect& ref) {
+    onCall(CallHash().add('c').add(ref).value());
     Vec2 a = view_.apply({ref.x, ref.y}), b = view_.apply({ref.x + ref.w, ref.y + ref.h});
     int x0 = static_cast<int>(std::floor(std::min(a.x, b.x))), y0 = static_cast<int>(std::floor(std::min(a.y, b.y)));
     int x1 = static_cast<int>(std::ceil(std::max(a.x, b.x))), y1 = static_cast<int>(std::ceil(std::max(a.y, b.y)));
@@ -128,6 +234,7 @@ void SdlRenderer::pushClip(const Rect& ref) {
 }
 
 void SdlRenderer::popClip() {
+    onCall(CallHash().add('p').value());
     if (clips_.size() > 1) clips_.pop_back();
     const SDL_Rect c = clips_.empty() ? viewport_ : clips_.back();
     clipEmpty_ = c.w == 0 || c.h == 0;
@@ -150,6 +257,10 @@ void SdlRenderer::quad(int v) {
 }
 
 void SdlRenderer::triangle(int a, int b, int c) {
+    if (keepPrefixes_) {
+        const SDL_FPoint &p = verts_[a].position, &q = verts_[b].position, &r = verts_[c].position;
+        prefix_.cover(std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5);
+    }
     indices_.push_back(a);
     indices_.push_back(b);
     indices_.push_back(c);
@@ -162,9 +273,18 @@ void SdlRenderer::useTexture(SDL_Texture* texture) {
 }
 
 void SdlRenderer::flush() {
-    if (!indices_.empty())
+    if (holding_) {
+        if (!indices_.empty()) {
+            held_.push_back({batchTexture_, appliedClip_, heldVerts_.size(), verts_.size(), heldIndices_.size(), indices_.size()});
+            heldVerts_.insert(heldVerts_.end(), verts_.begin(), verts_.end());
+            heldIndices_.insert(heldIndices_.end(), indices_.begin(), indices_.end());
+        }
+    } else if (!indices_.empty()) {
+        if (building_)
+            for (SDL_Vertex& v : verts_) v.position.y = static_cast<float>(keptH_) - v.position.y;
         SDL_RenderGeometry(r_, batchTexture_, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));
+    }
     verts_.clear();
     indices_.clear();
 }
@@ -172,9 +292,9 @@ void SdlRenderer::flush() {
 void SdlRenderer::applyClip(const SDL_Rect& c) {
     if (clipApplied_ && SDL_RectEquals(&c, &appliedClip_)) return;
     flush();  // what is batched was clipped by the previous rectangle
-    SDL_RenderSetClipRect(r_, &c);
     appliedClip_ = c;
     clipApplied_ = true;
+    if (!holding_) setSdlClip();
 }
 
 int SdlRenderer::cornerSegments(const Affine& m, float radius) const {
@@ -247,6 +367,7 @@ void SdlRenderer::fillConvex(const std::vector<Vec2>& in, SDL_Color c) {
 }
 
 void SdlRenderer::fillRect(const Affine& m, const Rect& r, Color color, float radius) {
+    onCall(CallHash().add('f').add(m).add(r).add(color).add(radius).value());
     if (clipped() || r.w <= 0 || r.h <= 0 || color.a <= 0) return;
     Affine full = view_ * m;
     SDL_Color c = toSdl(color);
@@ -342,6 +463,7 @@ bool SdlRenderer::strokeRoundedFromRing(const Affine& full, const Rect& r, float
 }
 
 void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float t, float radius) {
+    onCall(CallHash().add('s').add(m).add(r).add(color).add(t).add(radius).value());
     if (clipped() || r.w <= 0 || r.h <= 0 || color.a <= 0 || t <= 0) return;
     if (t * 2 >= std::min(r.w, r.h)) {
         fillRect(m, r, color, radius);
@@ -384,6 +506,7 @@ void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float 
 }
 
 void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
+    onCall(CallHash().add('e').add(m).add(r).add(color).value());
     if (clipped() || r.w <= 0 || r.h <= 0 || color.a <= 0) return;
     Affine full = view_ * m;
     float rpx = (r.w + r.h) * 0.25f * meanScale(full);
@@ -424,6 +547,7 @@ void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
 }
 
 void SdlRenderer::fillTriangles(const Affine& m, const Vec2* pts, size_t count, Color color) {
+    onCall(CallHash().add('t').add(m).add(count).add(pts, count * sizeof(Vec2)).add(color).value());
     if (clipped() || count < 3 || color.a <= 0) return;
     Affine full = view_ * m;
     SDL_Color c = toSdl(color);
@@ -440,6 +564,8 @@ void SdlRenderer::fillTriangles(const Affine& m, const Vec2* pts, size_t count, 
 void SdlRenderer::evict() {
     while (!lru_.empty() && (lru_.size() > kMaxTextures || textureBytes_ > kTextureBudgetBytes)) {
         TextTexture& t = lru_.back();
+        // Held batches may use the texture: they go to the driver first.
+        if (t.texture && holding_) settle(prefix_.abandon());
         if (t.texture && t.texture == batchTexture_) {
             flush();
             batchTexture_ = nullptr;
@@ -499,6 +625,7 @@ const SdlRenderer::TextTexture* SdlRenderer::textTexture(std::string_view utf8, 
 }
 
 void SdlRenderer::drawText(const Affine& m, Vec2 topLeft, std::string_view utf8, float size, Color color, bool bold) {
+    onCall(CallHash().add('x').add(m).add(topLeft).add(utf8).add(size).add(color).add(bold).value());
     if (clipped() || utf8.empty() || size <= 0 || color.a <= 0) return;
     if (utf8.find_first_not_of(" \t") == std::string_view::npos) return;
     Affine full = view_ * m;

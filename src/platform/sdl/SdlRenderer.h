@@ -10,6 +10,7 @@
 #include "platform/engine/Renderer.h"
 #include "platform/sdl/SdlAtlas.h"
 #include "platform/sdl/SdlFonts.h"
+#include "platform/sdl/PrefixTracker.h"
 
 namespace platform::sdl {
 
@@ -21,6 +22,9 @@ namespace platform::sdl {
 // ends, and shapes and most text lines share one texture (SdlAtlas), so that a frame is a
 // few driver calls. Rounded corners and discs are cut from that texture instead of being
 // tessellated, which keeps the triangle count, what a software GL driver pays for, low.
+// The leading draws that repeat from frame to frame (backdrop, panels, cell slots) are kept
+// as pixels in a texture of the output's size and copied, unblended, instead of drawn again
+// (PrefixTracker); the output looks as if everything had been drawn.
 class SdlRenderer : public engine::Renderer {
 public:
     SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts);
@@ -45,6 +49,9 @@ public:
     void popClip() override;
 
     size_t cachedTextTextures() const { return lru_.size(); }
+    // Keeping repeated leading draws; on by default where the driver can draw to textures.
+    void setKeepPrefixes(bool on);
+    const PrefixTracker::Counts& prefixCounts() const { return prefix_.counts(); }
     // The pixel size text of on-screen size px is rasterised at: sizes are bucketed so that
     // scale animations reuse a few textures instead of rasterising every frame.
     static int rasterSize(float px);
@@ -98,6 +105,14 @@ private:
     // A rounded stroke with atlas ring corners; false when the shape does not suit one.
     bool strokeRoundedFromRing(const engine::Affine& full, const engine::Rect& r, float t, float radius, SDL_Color c);
     bool clipped() const { return clipEmpty_; }
+    // Every draw and clip call starts here, with a hash of what decides its pixels.
+    void onCall(uint64_t hash);
+    void settle(PrefixTracker::Step step);
+    void drawKept();
+    void sendHeld();
+    bool prepareKept(int w, int h);
+    void setSdlClip();
+    SDL_Rect mirrored(const SDL_Rect& c) const;  // upside down in the kept texture
 
     SDL_Renderer* r_;
     SdlFonts& fonts_;
@@ -121,6 +136,26 @@ private:
     std::unordered_map<KeyView, Lru::iterator, KeyHash, KeyEq> index_;
     size_t textureBytes_ = 0;
     bool warnedNoFont_ = false;
+
+    PrefixTracker prefix_;
+    bool keepPrefixes_ = false;
+    SDL_Texture* kept_ = nullptr;
+    int keptW_ = 0, keptH_ = 0;
+    // While a Match is undecided, batches wait here (vertices and indices appended, each
+    // batch's indices relative to its first vertex) instead of going to the driver.
+    struct Held {
+        SDL_Texture* texture;
+        SDL_Rect clip;
+        size_t vertex, vertices, index, indices;
+    };
+    bool holding_ = false;
+    // While building, draws go to the kept texture upside down and are copied back flipped:
+    // a driver that draws to textures with y the other way round (as GL does) then breaks
+    // ties on pixel centres as it does for the window, and the copy is exact.
+    bool building_ = false;
+    std::vector<Held> held_;
+    std::vector<SDL_Vertex> heldVerts_;
+    std::vector<int> heldIndices_;
 };
 
 }  // namespace platform::sdl

@@ -1,0 +1,105 @@
+// Frames drawn with repeated leading draws kept as pixels look exactly as frames drawn whole.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/SdlFonts.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace {
+
+using engine::Affine;
+using engine::Color;
+using engine::Rect;
+using engine::Vec2;
+using platform::sdl::SdlRenderer;
+
+class KeptPrefixPixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("kept", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 270, 480, 0);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        r_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        SDL_RendererInfo info{};
+        if (!r_ || SDL_GetRendererInfo(r_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) || !SDL_RenderTargetSupported(r_))
+            GTEST_SKIP() << "no accelerated renderer with render targets";
+    }
+    void TearDown() override {
+        if (r_) SDL_DestroyRenderer(r_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Draws one frame as the backend does and reads it back.
+    std::vector<Uint32> draw(SdlRenderer& renderer, int frame) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        renderer.beginFrame();
+        scene(renderer, frame);
+        renderer.endFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r_, &w, &h);
+        std::vector<Uint32> px(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0) << SDL_GetError();
+        return px;
+    }
+
+    // A board: backdrop, panel, slots with labels and a clipped strip, then moving tiles.
+    // Some frames change a leading draw, end early, or add a translucent layer.
+    static void scene(SdlRenderer& r, int frame) {
+        const Affine id;
+        const bool recoloured = frame == 10 || frame == 11;
+        r.fillRect(id, {0, 0, 1080, 1920}, recoloured ? Color(0.3f, 0.1f, 0.1f) : Color(0.09f, 0.1f, 0.2f), 0);
+        r.fillRect(id, {40, 400, 1000, 1000}, {0.16f, 0.18f, 0.37f, 1}, 80);
+        r.strokeRect(id, {40, 400, 1000, 1000}, {1, 1, 1, 0.3f}, 6, 80);
+        if (frame == 24) return;  // ends inside what is kept
+        for (int i = 0; i < 25; ++i) {
+            const Rect slot{60.f + 196.f * (i % 5), 420.f + 196.f * (i / 5), 176, 176};
+            r.fillRect(id, slot, {0.23f, 0.25f, 0.5f, 1}, 40);
+        }
+        r.drawText(id, {80, 120}, "SCORE 1234", 64, {1, 1, 1, 1}, true);
+        r.pushClip({0, 1500, 1080, 120});
+        r.fillEllipse(id, {100, 1460, 300, 300}, {0.9f, 0.5f, 0.2f, 0.8f});
+        r.popClip();
+        // What moves.
+        for (int i = 0; i < 6; ++i) {
+            const float x = 70.f + 150.f * i + 7.f * frame, y = 430.f + 120.f * i;
+            const Affine spin{std::cos(0.05f * frame), std::sin(0.05f * frame), -std::sin(0.05f * frame),
+                              std::cos(0.05f * frame), x + 80, y + 80};
+            r.fillRect(spin, {-80, -80, 160, 160}, {0.2f + 0.1f * i, 0.6f, 0.3f, 1}, 36);
+            r.drawText(spin, {-30, -40}, std::to_string(frame + i), 72, {1, 1, 1, 1}, true);
+        }
+        if (frame % 7 == 3) r.fillRect(id, {0, 0, 1080, 1920}, {0, 0, 0, 0.4f}, 0);
+        const Vec2 tri[3] = {{500, 1700}, {700, 1850}, {300.f + frame, 1850}};
+        r.fillTriangles(id, tri, 3, {1, 0.8f, 0.2f, 1});
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* r_ = nullptr;
+};
+
+TEST_F(KeptPrefixPixels, MatchDrawingEverythingAtEveryStep) {
+    platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
+    SdlRenderer kept(r_, fonts), whole(r_, fonts);
+    whole.setKeepPrefixes(false);
+    for (int frame = 0; frame < 30; ++frame) {
+        const std::vector<Uint32> a = draw(kept, frame), b = draw(whole, frame);
+        ASSERT_EQ(a.size(), b.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+        EXPECT_EQ(differing, 0u) << "frame " << frame;
+    }
+    // Every path was taken: built, copied, and drawn after a change and an early end.
+    const auto& counts = kept.prefixCounts();
+    EXPECT_GE(counts.builds, 2u);
+    EXPECT_GE(counts.hits, 5u);
+    EXPECT_GE(counts.misses, 2u);
+    EXPECT_EQ(whole.prefixCounts().builds, 0u);
+}
+
+}  // namespace
