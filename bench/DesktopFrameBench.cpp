@@ -5,7 +5,8 @@
 // "CPU" is the main thread's: the game's update and draw traversal, the renderer's batching
 // and the driver's work on that thread. Under Xvfb the GL driver is a software rasteriser whose
 // worker threads stand in for a phone's GPU; their time is shown apart as "rasterMs" (process
-// CPU minus main thread, per frame). "maxFrameMs" is the main thread's slowest frame.
+// CPU minus main thread, per frame). "maxFrameMs" is the main thread's slowest frame. A first,
+// untimed run rasterises the texts and has the driver build its pipelines.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -99,6 +100,8 @@ void runFrames(benchmark::State& state, const std::function<void(DesktopGame&)>&
         state.SkipWithError("no window");
         return;
     }
+    start(game);
+    while (!DesktopGame::idle()) game.frame();
     long runs = 0, frames = 0;
     double slowest = 0, raster = 0;
     for (auto _ : state) {
