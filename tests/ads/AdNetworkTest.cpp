@@ -162,6 +162,33 @@ TEST_F(DesktopAdNetworkTest, SkippingClosesWithoutReward) {
     EXPECT_EQ(listener.calls, (Strings{"start", "closed"}));
 }
 
+// Counts the back presses that reach the game.
+struct BackCounter : engine::Node {
+    int presses = 0;
+    BackCounter() : Node("BackCounter") {}
+    void onUpdate(float) override { presses += engine::world().input().backKeyDown(); }
+};
+
+TEST_F(DesktopAdNetworkTest, TheAdOwnsTheBackKeyAndClosesWithItOnceClosable) {
+    auto* counter = static_cast<BackCounter*>(world->sceneRoot()->addChild(std::make_unique<BackCounter>()));
+    auto back = [&] {
+        run({{"cmd", "back"}});
+        frames(2);
+    };
+    seconds(1);
+    desktop->showReward("test");
+    frames(1);
+    back();
+    EXPECT_TRUE(desktop->videoShowing()) << "back does nothing before Close is offered";
+    seconds(5);
+    back();
+    EXPECT_FALSE(desktop->videoShowing());
+    EXPECT_EQ(listener.calls, (Strings{"start", "reward", "closed"}));
+    EXPECT_EQ(counter->presses, 0) << "no press reached the game while the ad showed";
+    back();
+    EXPECT_EQ(counter->presses, 1) << "the game has the key again";
+}
+
 TEST_F(DesktopAdNetworkTest, ThePanelCoversTheGameWhileItShows) {
     seconds(1);
     desktop->showInterstitial("test");

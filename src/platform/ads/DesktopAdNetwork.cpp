@@ -91,6 +91,11 @@ public:
     std::function<void()> onEnded;
     std::function<void(bool early)> onClosed;
 
+    // Back closes the ad once Close is offered, and does nothing before.
+    void onBack() {
+        if (ended_) close(false);
+    }
+
     void onUpdate(float) override {
         if (closed_) return;
         elapsed_ += world().time().unscaledDeltaTime;
@@ -171,7 +176,10 @@ DesktopAdNetwork::DesktopAdNetwork(Options o)
       alive_(std::make_shared<DesktopAdNetwork*>(this)) {}
 
 DesktopAdNetwork::~DesktopAdNetwork() {
-    if (Node* p = panel_.get()) p->destroy();
+    if (Node* p = panel_.get()) {
+        p->destroy();
+        if (auto* w = World::currentOrNull()) w->input().setBackCapture({});
+    }
     if (Node* b = banner_.get()) b->destroy();
 }
 
@@ -254,6 +262,10 @@ void DesktopAdNetwork::openPanel(Kind kind) {
     Node* p = w.persistentRoot().addChild(std::move(panel));
     p->setAsLastSibling();
     panel_ = p->ref();
+    Ref<AdVideoPanel> shown = p->ref<AdVideoPanel>();
+    w.input().setBackCapture([shown] {
+        if (AdVideoPanel* v = shown.get()) v->onBack();
+    });
 }
 
 void DesktopAdNetwork::panelEnded(Kind kind) {
@@ -263,6 +275,7 @@ void DesktopAdNetwork::panelEnded(Kind kind) {
 
 void DesktopAdNetwork::panelClosed(Kind kind, bool early) {
     panel_.reset();
+    if (auto* w = World::currentOrNull()) w->input().setBackCapture({});
     if (early) log::info(kind == Kind::Rewarded ? "ads: rewarded video skipped" : "ads: interstitial skipped");
     std::weak_ptr<DesktopAdNetwork*> alive = alive_;
     callOnLaterFrame([this, alive, kind] {

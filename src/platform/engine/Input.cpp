@@ -100,7 +100,14 @@ void Input::beginFrame(Node& root) {
             case Event::Down: pointerDown(root, e.p); break;
             case Event::Move: pointerMove(e.p); break;
             case Event::Up: pointerUp(root, e.p); break;
-            case Event::Back: backThisFrame_ = true; break;
+            case Event::Back:
+                if (backCapture_) {
+                    auto capture = backCapture_;  // it may release itself
+                    capture();
+                } else {
+                    backThisFrame_ = true;
+                }
+                break;
             case Event::Text:
                 if (Node* f = focused_.get()) f->onTextInput(e.text);
                 break;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     void queueKey(Key k);
 
     bool backKeyDown() const { return backThisFrame_; }  // true for the one frame after a back press
+    // While set, a back press goes to this handler instead of the game: a full-screen ad above
+    // the game owns the key, as an ad's own screen does on a phone. Empty gives it back.
+    void setBackCapture(std::function<void()> onBack) { backCapture_ = std::move(onBack); }
+    bool backCaptured() const { return static_cast<bool>(backCapture_); }
     bool pointerHeld() const { return held_; }
     Vec2 pointerPosition() const { return pointer_; }
     Node* pressed() const { return pressed_.get(); }
@@ -45,6 +50,7 @@ private:
     struct Event { enum Kind { Down, Move, Up, Back, Text, KeyPress } kind; Vec2 p; std::string text; Key key; };
     std::vector<Event> queue_, work_;
     bool backThisFrame_ = false, backPending_ = false;
+    std::function<void()> backCapture_;
     bool held_ = false;
     Vec2 pointer_{}, pressPos_{}, last_{};
     Ref<Node> pressed_, focused_;
