@@ -5,6 +5,7 @@
 #include "app/PrefKeys.h"
 #include "board/Cell.h"
 #include "board/GameController.h"
+#include "board/GameScene.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
 #include "platform/engine/widgets/Image.h"
@@ -61,20 +62,27 @@ TutorialGameplay::TutorialGameplay() : TutorialDirector(CLASS_NAME) {
     arrow->setRotation(-30);
     world().tweens().moveYTo(*hand, 140, 0.45f).setEase(Ease::InOutSine).setLoops(-1, LoopType::Yoyo).setUnscaled();
 
-    auto* panel = addPanel(*page, "HintPanel", {900, 210}, {0, 800});
+    auto* panel = addPanel(*page, "HintPanel", {900, 210}, {0, HINT_Y_BELOW_BOARD - REFERENCE_HEIGHT * 0.5f});
+    hintPanel = panel->ref();
     auto* text = addText(*panel, "TextHint", "Tap this tile: three or more equal neighbours merge into the next number!", 48,
                          {820, 180}, {}, palette::TEXT, true);
     text->setWordWrap(true);
     // Set here: the tile copies added later are buttons too.
     page->buttonSkip = addButton(*page, "ButtonSkip", "Skip", {260, 100},
-                                 {REFERENCE_WIDTH * 0.5f - 170, -REFERENCE_HEIGHT * 0.5f + 300}, ButtonStyle::Grey, nullptr)
+                                 {REFERENCE_WIDTH * 0.5f - 170, -REFERENCE_HEIGHT * 0.5f + 170}, ButtonStyle::Grey, nullptr)
                            ->ref<Button>();
 }
 
 void TutorialGameplay::setData(const std::vector<Cell*>& tutCells) {
     Node* container = cellContainer.get();
     if (!container || tutCells.empty() || !tutCells.front()) return;
-    container->setWorldPosition(tutCells.front()->worldPosition());
+    const Vec2 focusAt = tutCells.front()->worldPosition();
+    container->setWorldPosition(focusAt);
+    if (Node* panel = hintPanel.get()) {
+        // The pointer hangs below the tile: from the middle row down there is no room under it.
+        const bool lower = focusAt.y > GAME_BOARD_Y - Cell::TILE_SIZE;
+        panel->setWorldPosition({REFERENCE_WIDTH * 0.5f, lower ? HINT_Y_ABOVE_BOARD : HINT_Y_BELOW_BOARD});
+    }
     const float containerScale = worldScale(*container);
     Ref<TutorialGameplay> self = ref<TutorialGameplay>();
     for (size_t i = 0; i < tutCells.size(); ++i) {

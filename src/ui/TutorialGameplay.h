@@ -18,6 +18,12 @@ public:
 
     engine::Ref<engine::Node> cellContainer;  // holds the tile copies
     engine::Ref<engine::Node> cellFocus;      // the pressable copy of the tile to tap
+    engine::Ref<engine::Node> hintPanel;      // the caption, kept clear of the tile and its pointer
+
+    // Where the caption's centre goes (reference units from the top): above the board for a
+    // tile in its lower part (the hint search starts at the bottom row, so most often), else
+    // below it, above the banner ad along the bottom edge.
+    static constexpr float HINT_Y_ABOVE_BOARD = 400, HINT_Y_BELOW_BOARD = 1680;
 
     // tutCells: a hint, the tile to tap first. Copies each tile at its place on screen.
     void setData(const std::vector<Cell*>& tutCells);

@@ -185,6 +185,30 @@ TEST_F(GameplayTutorialTest, ItPointsAtTheHintAndSkippingTapsThatTileExactlyOnce
     EXPECT_GT(board->state.score, 0) << "the real merge happened";
 }
 
+// The caption never covers the tile to tap or the pointer hanging below it, and stays clear
+// of the banner strip along the bottom edge (120 units).
+TEST_F(GameplayTutorialTest, TheCaptionLeavesTheTileItsPointerAndTheBannerClear) {
+    for (int row : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE("hint in row " + std::to_string(row));
+        board::Grid g = kNoHint;
+        g[row] = {{500, 3, 2, 3, 510}};
+        services.plain.setInt(PrefKeys::TUT_GAMEPLAY, 0);
+        newGame(g);
+        TutorialGameplay* t = tutorial();
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(t->hintPanel);
+        const Vec2 at = t->hintPanel->worldPosition(), size = t->hintPanel->size();
+        const float top = at.y - size.y / 2, bottom = at.y + size.y / 2;
+        const float tileY = board->cellAt(row, 2)->worldPosition().y;
+        // The tile's face and the pointer: from the tile's top to 220 below its centre.
+        const bool overlaps = top < tileY + 220 && bottom > tileY - Cell::TILE_SIZE / 2;
+        EXPECT_FALSE(overlaps) << "caption " << top << ".." << bottom << ", tile at " << tileY;
+        EXPECT_LE(bottom, REFERENCE_HEIGHT - 120);
+        ASSERT_TRUE(click("TutorialGameplay/ButtonSkip"));
+        seconds(4.f);
+    }
+}
+
 TEST_F(GameplayTutorialTest, PressingTheTileCopyEndsItAfterTheFirstSecond) {
     newGame(kOneHint);
     ASSERT_NE(tutorial(), nullptr);
