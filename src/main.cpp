@@ -21,7 +21,7 @@
 int main(int argc, char** argv) {
     CLI::App cli{"Quintile"};
     app::Options opt;
-    std::string dataDir, rewardServer, rewardKey;
+    std::string dataDir, rewardServer, rewardKey, rewardKeyFile;
     bool noRewardServer = false;
     cli.add_flag("--headless", opt.headless, "no window, no audio device, virtual clock");
     cli.add_option("--script", opt.script, "command script (JSON lines), - for standard input");
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     auto* seedOpt = cli.add_option("--seed", opt.seed, "seed of the random source");
     cli.add_option("--reward-server", rewardServer, "base address of the reward server");
     cli.add_option("--reward-key", rewardKey, "the reward server's 16-character key");
+    cli.add_option("--reward-key-file", rewardKeyFile, "a file (mode 0600) whose first line is that key");
     cli.add_flag("--no-reward-server", noRewardServer, "start without a reward server");
     cli.add_flag("--virtual-time", opt.virtualTime, "with a window: fixed 1/60 s frames");
     cli.add_flag("--exit-after-first-frame", opt.exitAfterFirstFrame, "print when the first frame is shown, then quit");
@@ -55,6 +56,15 @@ int main(int argc, char** argv) {
     services.settings = platform::Settings::load(dataDir + "/quintile.json");
     if (!rewardServer.empty()) services.settings.rewardServerUrl = rewardServer;
     if (!rewardKey.empty()) services.settings.rewardKey = rewardKey;
+    if (!rewardKeyFile.empty()) {
+        std::string why;
+        auto key = platform::readKeyFile(rewardKeyFile, &why);
+        if (!key) {
+            platform::log::error(why);
+            return 2;
+        }
+        services.settings.rewardKey = *key;
+    }
     if (noRewardServer) services.settings.rewardServerUrl.clear();
 
     std::string err;

@@ -18,7 +18,8 @@ using Json = nlohmann::ordered_json;  // keeps the file's member order when it i
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult readFile(const std::string& path, std::string* text, std::string* why) {
+// what names the file in the log ("settings", "key file"); it holds the reward key.
+ReadResult readFile(const std::string& path, const char* what, std::string* text, std::string* why) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
@@ -27,7 +28,7 @@ ReadResult readFile(const std::string& path, std::string* text, std::string* why
     }
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
-        log::warn("settings " + path + " hold the reward key but were open to other users; restricting them to 0600");
+        log::warn(std::string(what) + " " + path + " holds the reward key but was open to other users; restricting it to 0600");
         ::fchmod(fd, 0600);
     }
     char buf[4096];
@@ -84,7 +85,7 @@ bool writeAll(int fd, const std::string& text) {
 Settings Settings::load(const std::string& path) {
     Settings s;
     std::string text, why;
-    switch (readFile(path, &text, &why)) {
+    switch (readFile(path, "settings", &text, &why)) {
         case ReadResult::Missing:
             if (s.save(path)) log::info("created settings " + path);
             return s;
@@ -110,6 +111,26 @@ Settings Settings::load(const std::string& path) {
                   " characters instead of 16");
     s.raw = j.dump();
     return s;
+}
+
+std::optional<std::string> readKeyFile(const std::string& path, std::string* why) {
+    std::string text, reason;
+    switch (readFile(path, "key file", &text, &reason)) {
+        case ReadResult::Missing:
+            if (why) *why = "key file " + path + " does not exist";
+            return std::nullopt;
+        case ReadResult::Failed:
+            if (why) *why = "cannot read key file " + path + " (" + reason + ")";
+            return std::nullopt;
+        case ReadResult::Ok: break;
+    }
+    const std::string line = text.substr(0, text.find('\n'));
+    const auto first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
+    if (first == std::string::npos) {
+        if (why) *why = "key file " + path + " is empty";
+        return std::nullopt;
+    }
+    return line.substr(first, last - first + 1);
 }
 
 bool Settings::save(const std::string& path) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -23,5 +24,11 @@ struct Settings {
 
     std::string raw;  // the JSON object last loaded from the file; "" when there was none
 };
+
+// A key kept in a file of its own, so that it is never on a command line (where any user of
+// the machine can read it): the file's first line without surrounding blanks. A file open to
+// other users is restricted to 0600, with a warning. Nothing, with a reason that never holds
+// the key, when the file is missing, unreadable or empty.
+std::optional<std::string> readKeyFile(const std::string& path, std::string* why);
 
 }  // namespace platform

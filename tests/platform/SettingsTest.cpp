@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,39 @@ TEST_F(SettingsFile, UnreadableOrUnwritablePathGivesDefaults) {
     const std::string nowhere = dir.path + "/missing/folder/quintile.json";
     expectDefaults(Settings::load(nowhere));
     EXPECT_FALSE(Settings{}.save(nowhere));
+}
+
+TEST_F(SettingsFile, KeyFileGivesItsFirstLineAndTightensItsMode) {
+    struct Case {
+        const char* name;
+        const char* bytes;  // nullptr: no file
+        std::optional<std::string> key;
+    };
+    const Case cases[] = {
+        {"plain", "Ts9vQ2mX7pL4rB8n", "Ts9vQ2mX7pL4rB8n"},
+        {"newline and blanks", "  Ts9vQ2mX7pL4rB8n\r\nsecond line\n", "Ts9vQ2mX7pL4rB8n"},
+        {"empty", "", std::nullopt},
+        {"blank first line", " \t\nTs9vQ2mX7pL4rB8n\n", std::nullopt},
+        {"missing", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path + "/" + c.name + ".key";
+        if (c.bytes) {
+            writeFile(path, c.bytes);
+            ::chmod(path.c_str(), 0644);
+        }
+        std::string why;
+        EXPECT_EQ(platform::readKeyFile(path, &why), c.key) << c.name;
+        if (!c.key) {
+            EXPECT_FALSE(why.empty()) << c.name;
+            EXPECT_EQ(why.find("Ts9vQ2mX7pL4rB8n"), std::string::npos) << c.name;
+        }
+        if (c.bytes) {
+            EXPECT_EQ(fileMode(path), 0600) << c.name;
+        }
+    }
+    std::string why;
+    EXPECT_FALSE(platform::readKeyFile(dir.path, &why)) << "a folder";
 }
 
 }  // namespace

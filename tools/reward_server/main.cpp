@@ -1,5 +1,5 @@
 // quintile-reward-server: the local reward server for development and tests.
-//   quintile-reward-server --port P (--key K | --settings quintile.json) --config FILE --db FILE [--profiles DIR]
+//   quintile-reward-server --port P (--key-file F | --settings quintile.json | --key K) --config FILE --db FILE [--profiles DIR]
 // The first line on stdout is the bound port; everything else goes to stderr.
 #include <CLI/CLI.hpp>
 
@@ -10,14 +10,16 @@
 #include <thread>
 
 #include "RewardServer.h"
+#include "platform/Settings.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Quintile local reward server (127.0.0.1 only)"};
     rewardserver::ServerOptions options;
-    std::string settingsFile;
+    std::string settingsFile, keyFile;
     bool quiet = false;
     app.add_option("--port", options.port, "port to bind on 127.0.0.1 (0 picks a free one)")->check(CLI::Range(0, 65535));
     app.add_option("--key", options.key, "the 16-character AES key shared with the game");
+    app.add_option("--key-file", keyFile, "a file (mode 0600) whose first line is the key");
     app.add_option("--settings", settingsFile, "quintile.json whose \"rewardKey\" is the key (when --key is not given)");
     app.add_option("--config", options.configFile, "configuration profile served at start")->required();
     app.add_option("--profiles", options.profilesDir, "folder of profiles for /admin/profile (default: the folder of --config)");
@@ -25,6 +27,15 @@ int main(int argc, char** argv) {
     app.add_flag("--quiet", quiet, "no per-request lines on stderr");
     CLI11_PARSE(app, argc, argv);
 
+    if (options.key.empty() && !keyFile.empty()) {
+        std::string why;
+        auto key = platform::readKeyFile(keyFile, &why);
+        if (!key) {
+            std::cerr << "quintile-reward-server: " << why << "\n";
+            return 2;
+        }
+        options.key = *key;
+    }
     if (options.key.empty() && !settingsFile.empty()) {
         std::string why;
         auto key = rewardserver::keyFromSettingsFile(settingsFile, &why);
@@ -35,7 +46,7 @@ int main(int argc, char** argv) {
         options.key = *key;
     }
     if (!rewardserver::isValidKey(options.key)) {
-        std::cerr << "quintile-reward-server: a 16-character key (letters and digits) is required, from --key or --settings\n";
+        std::cerr << "quintile-reward-server: a 16-character key (letters and digits) is required, from --key-file, --settings or --key\n";
         return 2;
     }
     options.logRequests = !quiet;
