@@ -134,4 +134,15 @@ TEST(PrefixTracker, AbandonDrawsWhatIsHeld) {
     EXPECT_FALSE(t.valid());
 }
 
+TEST(PrefixTracker, ForgottenPixelsAreNeverCopied) {
+    PrefixTracker t;
+    for (uint64_t f = 0; f < PrefixTracker::kHistory + 2; ++f) frame(t, scene(100 + f));
+    ASSERT_EQ(t.mode(), Mode::Match);
+    t.cancel();  // between frames: the driver lost its render targets
+    EXPECT_EQ(t.mode(), Mode::Draw);
+    EXPECT_TRUE(frame(t, scene(200)).empty());
+    EXPECT_EQ(t.mode(), Mode::Build) << "the same draws are kept again at once";
+    EXPECT_EQ(frame(t, scene(201)), std::vector<Step>{Step::Built});
+}
+
 }  // namespace

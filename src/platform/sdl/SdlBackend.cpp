@@ -130,6 +130,8 @@ bool SdlBackend::pumpEvents(engine::World& w) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: closeRequested_ = true; break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: renderer_->forgetKept(); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) renderer_->updateView();

@@ -52,6 +52,9 @@ public:
     // Keeping repeated leading draws; on by default where the driver can draw to textures.
     void setKeepPrefixes(bool on);
     const PrefixTracker::Counts& prefixCounts() const { return prefix_.counts(); }
+    // The driver lost what render targets held (a device or context reset): the next frame
+    // draws whole, and the kept draws are built again once steady. Between frames only.
+    void forgetKept() { prefix_.cancel(); }
     // The pixel size text of on-screen size px is rasterised at: sizes are bucketed so that
     // scale animations reuse a few textures instead of rasterising every frame.
     static int rasterSize(float px);
