@@ -102,4 +102,37 @@ TEST_F(KeptPrefixPixels, MatchDrawingEverythingAtEveryStep) {
     EXPECT_EQ(whole.prefixCounts().builds, 0u);
 }
 
+// Text: a line drawn once (a count-up's every value) stays out of the atlas, so a long
+// count-up never makes it start over; a line drawn again and again moves into it, looking the
+// same.
+TEST_F(KeptPrefixPixels, TextLinesJoinTheAtlasOnlyWhenDrawnAgain) {
+    platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
+    SdlRenderer r(r_, fonts);
+    r.setKeepPrefixes(false);
+    auto frame = [&](const std::string& moving) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        r.beginFrame();
+        r.fillRect({}, {0, 0, 1080, 1920}, {0.1f, 0.1f, 0.2f, 1}, 0);
+        r.drawText({}, {100, 300}, "Best: 31,850", 72, {1, 0.8f, 0.3f, 1}, true);
+        r.drawText({}, {100, 900}, moving, 120, {1, 1, 1, 1}, true);
+        r.endFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r_, &w, &h);
+        std::vector<Uint32> px(static_cast<size_t>(w) * h);
+        SDL_Rect label{0, 0, w, h / 3};  // the static line's band only
+        EXPECT_EQ(SDL_RenderReadPixels(r_, &label, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0);
+        px.resize(static_cast<size_t>(w) * (h / 3));
+        return px;
+    };
+    const std::vector<Uint32> first = frame("0");
+    EXPECT_EQ(r.textLinesOfTheirOwn(), 2u);
+    const unsigned generation = r.atlasGeneration();
+    std::vector<Uint32> later;
+    for (int value = 1; value <= 3000; value += 1) later = frame(std::to_string(value * 7919));
+    EXPECT_EQ(r.atlasGeneration(), generation) << "the atlas started over";
+    EXPECT_EQ(first, later) << "the static line looks the same from the atlas";
+    EXPECT_LE(r.textLinesOfTheirOwn(), r.cachedTextTextures() - 1) << "the static line moved into the atlas";
+}
+
 }  // namespace

@@ -561,6 +561,10 @@ void SdlRenderer::fillTriangles(const Affine& m, const Vec2* pts, size_t count, 
     }
 }
 
+size_t SdlRenderer::textLinesOfTheirOwn() const {
+    return static_cast<size_t>(std::count_if(lru_.begin(), lru_.end(), [](const TextTexture& t) { return t.texture != nullptr; }));
+}
+
 void SdlRenderer::evict() {
     while (!lru_.empty() && (lru_.size() > kMaxTextures || textureBytes_ > kTextureBudgetBytes)) {
         TextTexture& t = lru_.back();
@@ -579,7 +583,7 @@ void SdlRenderer::evict() {
     }
 }
 
-bool SdlRenderer::rasterise(TextTexture& t) {
+bool SdlRenderer::rasterise(TextTexture& t, bool intoAtlas) {
     TTF_Font* font = fonts_.font(t.px, t.bold);
     if (!font) {
         if (!warnedNoFont_) log::warn("no font: text is not drawn");
@@ -590,9 +594,19 @@ bool SdlRenderer::rasterise(TextTexture& t) {
     if (!s) return false;
     t.w = s->w;
     t.h = s->h;
-    if (shapes_ && atlas_.addImage(s, t.uv)) {
+    if (intoAtlas && shapes_ && atlas_.addImage(s, t.uv)) {
+        if (t.texture) {
+            textureBytes_ -= static_cast<size_t>(t.w) * t.h * 4;
+            if (holding_) settle(prefix_.abandon());  // held batches may use it
+            if (t.texture == batchTexture_) {
+                flush();
+                batchTexture_ = nullptr;
+            }
+            SDL_DestroyTexture(t.texture);
+            t.texture = nullptr;
+        }
         t.generation = atlas_.generation();
-    } else {
+    } else if (!t.texture) {
         t.texture = SDL_CreateTextureFromSurface(r_, s);
         if (t.texture) {
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -609,14 +623,18 @@ const SdlRenderer::TextTexture* SdlRenderer::textTexture(std::string_view utf8, 
         lru_.splice(lru_.begin(), lru_, it->second);
         TextTexture& t = *it->second;
         // In an atlas that has started over since: rasterise it again.
-        if (!t.texture && t.generation != atlas_.generation() && !rasterise(t)) return nullptr;
+        if (!t.texture && t.generation != atlas_.generation() && !rasterise(t, true)) return nullptr;
+        // Drawn again and again: into the atlas, out of a batch of its own.
+        if (t.texture && ++t.draws == kDrawsBeforeAtlas) rasterise(t, true);
         return &t;
     }
     TextTexture t;
     t.text.assign(utf8);
     t.px = px;
     t.bold = bold;
-    if (!rasterise(t)) return nullptr;
+    // A new line starts in a texture of its own: most lines seen once (a count-up's every
+    // value) are never drawn again, and in the atlas they would fill it and make it start over.
+    if (!rasterise(t, false)) return nullptr;
     lru_.push_front(std::move(t));
     TextTexture& front = lru_.front();
     index_.emplace(KeyView{front.text, front.px, front.bold}, lru_.begin());

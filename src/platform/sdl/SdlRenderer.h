@@ -49,6 +49,8 @@ public:
     void popClip() override;
 
     size_t cachedTextTextures() const { return lru_.size(); }
+    size_t textLinesOfTheirOwn() const;  // cached lines in a texture of their own, not the atlas
+    unsigned atlasGeneration() const { return atlas_.generation(); }
     // Keeping repeated leading draws; on by default where the driver can draw to textures.
     void setKeepPrefixes(bool on);
     const PrefixTracker::Counts& prefixCounts() const { return prefix_.counts(); }
@@ -70,6 +72,7 @@ private:
         SDL_FRect uv{0, 0, 0, 0};
         unsigned generation = 0;
         int w = 0, h = 0;
+        unsigned draws = 0;  // since it was made, while in a texture of its own
     };
     struct KeyView {
         std::string_view text;
@@ -87,7 +90,10 @@ private:
     using Lru = std::list<TextTexture>;
 
     const TextTexture* textTexture(std::string_view utf8, int px, bool bold);
-    bool rasterise(TextTexture& t);
+    // Into the atlas, or a texture of its own (also when the atlas has no room); a line
+    // already in a texture of its own that moves into the atlas gives it up.
+    bool rasterise(TextTexture& t, bool intoAtlas);
+    static constexpr unsigned kDrawsBeforeAtlas = 3;
     void evict();
     // Outline points of a (rounded) rect in local space, clockwise on screen.
     void roundedContour(const engine::Rect& r, float radius, int segments, std::vector<engine::Vec2>& out) const;
