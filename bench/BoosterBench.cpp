@@ -8,9 +8,10 @@
 #include <chrono>
 #include <memory>
 
+#include "BoosterStarts.h"
+
 #include "board/BoardRules.h"
 #include "board/BoosterHelper.h"
-#include "board/Cell.h"
 #include "board/GameController.h"
 #include "board/GameScene.h"
 #include "platform/PrefStore.h"
@@ -101,28 +102,12 @@ void runFrames(benchmark::State& state, Start start) {
 }
 
 void BM_HammerOnAFullBoardFrame(benchmark::State& state) {
-    runFrames(state, [](Scene& s) {
-        s.gc->useBooster(BoosterType::Hammer);
-        s.gc->onClickIconBoosterConfirm(BoosterType::Hammer);
-    });
+    runFrames(state, [](Scene& s) { benchstart::hammer(*s.gc); });
 }
 BENCHMARK(BM_HammerOnAFullBoardFrame)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 void BM_RainbowBlastOnAFullBoardFrame(benchmark::State& state) {
-    runFrames(state, [](Scene& s) {
-        GameController& gc = *s.gc;
-        board::MergeGroup six;
-        for (int i = 0; i < 6; ++i) six.push_back({{4, i % 5}, 0});
-        const engine::Vec2 at = gc.cellAt(4, 2)->worldPosition();
-        // A group of six always qualifies once the magic draw has missed.
-        while (gc.listRainbowBlast.empty()) {
-            gc.state.swapCountToCreateRainbowBlast = 0;
-            gc.checkToSpawnMagicBlastOnMergeUp(six, at, 1);
-        }
-        gc.cellState = CellState::Move;
-        gc.onMergeUpEnded = [&gc] { gc.mergeUpEndedCallbackOnBooster(); };
-        gc.checkToMergeUpWholeBoard();
-    });
+    runFrames(state, [](Scene& s) { benchstart::rainbowBlast(*s.gc); });
 }
 BENCHMARK(BM_RainbowBlastOnAFullBoardFrame)->Unit(benchmark::kMicrosecond)->MinTime(2);
 

@@ -16,12 +16,13 @@
 #include <optional>
 #include <sstream>
 
+#include "BoosterStarts.h"
+
 #include "app/Driver.h"
 #include "app/GameSetup.h"
 #include "app/LineSource.h"
 #include "app/PrefKeys.h"
 #include "board/BoosterHelper.h"
-#include "board/Cell.h"
 #include "board/GameController.h"
 #include "platform/PrefStore.h"
 #include "platform/Services.h"
@@ -145,9 +146,7 @@ void BM_DesktopFrameDuringHammer(benchmark::State& state) {
         g.command(kQuietBoard);
         g.command(kQuietDrops);
         BoosterHelper::addOne(BoosterType::Hammer);
-        GameController& gc = *GameController::instance;
-        gc.useBooster(BoosterType::Hammer);
-        gc.onClickIconBoosterConfirm(BoosterType::Hammer);
+        benchstart::hammer(*GameController::instance);
     });
 }
 BENCHMARK(BM_DesktopFrameDuringHammer)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -156,18 +155,7 @@ void BM_DesktopFrameDuringRainbowBlast(benchmark::State& state) {
     runFrames(state, [](DesktopGame& g) {
         g.command(kQuietBoard);
         g.command(kQuietDrops);
-        GameController& gc = *GameController::instance;
-        board::MergeGroup six;
-        for (int i = 0; i < 6; ++i) six.push_back({{4, i % 5}, 0});
-        const engine::Vec2 at = gc.cellAt(4, 2)->worldPosition();
-        // A group of six always qualifies once the magic draw has missed.
-        while (gc.listRainbowBlast.empty()) {
-            gc.state.swapCountToCreateRainbowBlast = 0;
-            gc.checkToSpawnMagicBlastOnMergeUp(six, at, 1);
-        }
-        gc.cellState = CellState::Move;
-        gc.onMergeUpEnded = [&gc] { gc.mergeUpEndedCallbackOnBooster(); };
-        gc.checkToMergeUpWholeBoard();
+        benchstart::rainbowBlast(*GameController::instance);
     });
 }
 BENCHMARK(BM_DesktopFrameDuringRainbowBlast)->Unit(benchmark::kMillisecond)->MinTime(3);

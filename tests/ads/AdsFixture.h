@@ -23,6 +23,7 @@
 #include "board/BoardHooks.h"
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/engine/World.h"
+#include "support/InProcessDriver.h"
 #include "support/TestServices.h"
 #include "ui/CanvasGlobal.h"
 #include "ui/GameUi.h"
@@ -128,7 +129,6 @@ protected:
     void TearDown() override {
         EventRegister::StopEventListener<AdActionEvent>(&timeline);
         driver.reset();
-        lines.reset();
         world.reset();
         ui::links() = {};
         BoardHooks::defaults() = {};
@@ -150,18 +150,9 @@ protected:
     }
     void useManualNetwork() { services.services.adNetwork = &manual; }
 
-    app::Driver::Json run(const app::Driver::Json& cmd) {
-        if (!driver) {
-            lines = std::make_unique<app::LineSource>(std::make_unique<std::istringstream>());
-            driver = std::make_unique<app::Driver>(*lines, answers, app::Driver::Host{});
-        }
-        return driver->execute(cmd);
-    }
-    bool click(const std::string& name) { return run({{"cmd", "click"}, {"name", name}}).value("ok", false); }
-    std::string toastText() {
-        auto s = run({{"cmd", "state"}});
-        return s["toast"].is_null() ? std::string{} : s["toast"].get<std::string>();
-    }
+    app::Driver::Json run(const app::Driver::Json& cmd) { return driver.run(cmd); }
+    bool click(const std::string& name) { return driver.click(name); }
+    std::string toastText() { return driver.toastText(); }
 
     testsupport::TestServices services;
     platform::ScriptedAdNetwork scripted;
@@ -172,7 +163,5 @@ protected:
     CanvasGlobal* cg = nullptr;
 
 private:
-    std::ostringstream answers;
-    std::unique_ptr<app::LineSource> lines;
-    std::unique_ptr<app::Driver> driver;
+    testsupport::InProcessDriver driver;
 };

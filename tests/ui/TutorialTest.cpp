@@ -136,11 +136,7 @@ class GameplayTutorialTest : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        registerBoardDriver();
-        world->scenes().registerScene(SceneHelper::SN_GAME, [](Node& root) {
-            buildGameScene(root);
-            buildGameUi(root);
-        });
+        registerBoardGameScene();
     }
     // A new game whose board is `numbers` when the tutorial check comes, 1.5 s after the deal.
     void newGame(const board::Grid& numbers) {

@@ -13,8 +13,11 @@
 #include "app/GameSetting.h"
 #include "app/LineSource.h"
 #include "app/SceneHelper.h"
+#include "board/BoardDriver.h"
+#include "board/GameScene.h"
 #include "meta/DiamondHelper.h"
 #include "platform/engine/World.h"
+#include "support/InProcessDriver.h"
 #include "support/TestServices.h"
 #include "ui/CanvasGlobal.h"
 #include "ui/GameUi.h"
@@ -37,7 +40,6 @@ protected:
     }
     void TearDown() override {
         driver.reset();
-        lines.reset();
         world.reset();
         ui::links() = {};
     }
@@ -48,26 +50,25 @@ protected:
     void seconds(float s) { frames(static_cast<int>(std::ceil(s * 60.f - 1e-3f))); }
 
     // Runs a driver command; the driver is made on first use.
-    app::Driver::Json run(const app::Driver::Json& cmd) {
-        if (!driver) {
-            lines = std::make_unique<app::LineSource>(std::make_unique<std::istringstream>());
-            driver = std::make_unique<app::Driver>(*lines, answers, app::Driver::Host{});
-        }
-        return driver->execute(cmd);
-    }
-    bool click(const std::string& name) { return run({{"cmd", "click"}, {"name", name}}).value("ok", false); }
+    app::Driver::Json run(const app::Driver::Json& cmd) { return driver.run(cmd); }
+    bool click(const std::string& name) { return driver.click(name); }
     // Presses back and lets the handler see it.
     void back() {
         run({{"cmd", "back"}});
         frames(1);
     }
-    std::string toastText() {
-        auto s = run({{"cmd", "state"}});
-        return s["toast"].is_null() ? std::string{} : s["toast"].get<std::string>();
-    }
+    std::string toastText() { return driver.toastText(); }
     // The game scene as the lead builds it, here with the interface only.
     void registerGameScene() {
         world->scenes().registerScene(SceneHelper::SN_GAME, [](engine::Node& root) { buildGameUi(root); });
+    }
+    // The game scene with the board under the interface, and the board's driver commands.
+    void registerBoardGameScene() {
+        registerBoardDriver();
+        world->scenes().registerScene(SceneHelper::SN_GAME, [](engine::Node& root) {
+            buildGameScene(root);
+            buildGameUi(root);
+        });
     }
     // Lets a running scene transition finish, so that none leaks into the next test.
     void finishTransition() {
@@ -79,7 +80,5 @@ protected:
     CanvasGlobal* cg = nullptr;
 
 private:
-    std::ostringstream answers;
-    std::unique_ptr<app::LineSource> lines;
-    std::unique_ptr<app::Driver> driver;
+    testsupport::InProcessDriver driver;
 };

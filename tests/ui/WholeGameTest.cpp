@@ -15,11 +15,7 @@ class WholeGameTest : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        registerBoardDriver();
-        world->scenes().registerScene(SceneHelper::SN_GAME, [](Node& root) {
-            buildGameScene(root);
-            buildGameUi(root);
-        });
+        registerBoardGameScene();
         ASSERT_TRUE(world->loadSceneNow(SceneHelper::SN_GAME));
         ASSERT_TRUE(waitIdle());
     }

@@ -27,18 +27,10 @@ int main(int argc, char** argv) {
     app.add_flag("--quiet", quiet, "no per-request lines on stderr");
     CLI11_PARSE(app, argc, argv);
 
-    if (options.key.empty() && !keyFile.empty()) {
+    if (options.key.empty() && (!keyFile.empty() || !settingsFile.empty())) {
         std::string why;
-        auto key = platform::readKeyFile(keyFile, &why);
-        if (!key) {
-            std::cerr << "quintile-reward-server: " << why << "\n";
-            return 2;
-        }
-        options.key = *key;
-    }
-    if (options.key.empty() && !settingsFile.empty()) {
-        std::string why;
-        auto key = rewardserver::keyFromSettingsFile(settingsFile, &why);
+        auto key = !keyFile.empty() ? platform::readKeyFile(keyFile, &why)
+                                    : rewardserver::keyFromSettingsFile(settingsFile, &why);
         if (!key) {
             std::cerr << "quintile-reward-server: " << why << "\n";
             return 2;

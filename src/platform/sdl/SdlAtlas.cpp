@@ -98,6 +98,28 @@ bool SdlAtlas::place(int w, int h, SDL_Rect& at) {
     return true;
 }
 
+template <class Coverage>
+bool SdlAtlas::addQuadrant(int reach, float texelsPerPixel, Coverage coverage, Disc& out) {
+    const int size = reach + 2 * kPad + 1;
+    SDL_Rect at;
+    if (!place(size, size, at)) {
+        full_ = true;
+        return false;
+    }
+    pixels_.resize(static_cast<size_t>(size) * size);
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            const float dx = static_cast<float>(i - kPad) / texelsPerPixel, dy = static_cast<float>(j - kPad) / texelsPerPixel;
+            pixels_[static_cast<size_t>(j) * size + i] = whiteWithAlpha(coverage(std::sqrt(dx * dx + dy * dy)));
+        }
+    if (SDL_UpdateTexture(texture_, &at, pixels_.data(), size * 4) != 0) return false;
+    const float atlas = static_cast<float>(size_);
+    out.u = (static_cast<float>(at.x + kPad) + 0.5f) / atlas;
+    out.v = (static_cast<float>(at.y + kPad) + 0.5f) / atlas;
+    out.extent = static_cast<float>(reach) / atlas;
+    return true;
+}
+
 const SdlAtlas::Disc* SdlAtlas::disc(float radius) {
     if (!(radius >= kMinRadius && radius <= kMaxRadius)) return nullptr;
     const int b = bucket(radius);
@@ -108,26 +130,10 @@ const SdlAtlas::Disc* SdlAtlas::disc(float radius) {
     // (rq -+ 0.5 pixels) fall on texel centres too; the texels before the centre mirror
     // those after it for the filter.
     const float rq = bucketRadius(b);
-    const int reach = static_cast<int>(std::lround((rq + 0.5f) * kTexelsPerPixel));
-    const int size = reach + 2 * kPad + 1;
-    SDL_Rect at;
-    if (!place(size, size, at)) {
-        full_ = true;
-        return nullptr;
-    }
-    pixels_.resize(static_cast<size_t>(size) * size);
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) {
-            float dx = static_cast<float>(i - kPad) / kTexelsPerPixel, dy = static_cast<float>(j - kPad) / kTexelsPerPixel;
-            // Coverage falls linearly from 1 half a pixel inside the edge to 0 half a pixel out.
-            pixels_[static_cast<size_t>(j) * size + i] = whiteWithAlpha(0.5f - (std::sqrt(dx * dx + dy * dy) - rq));
-        }
-    if (SDL_UpdateTexture(texture_, &at, pixels_.data(), size * 4) != 0) return nullptr;
     Disc d;
-    const float atlas = static_cast<float>(size_);
-    d.u = (static_cast<float>(at.x + kPad) + 0.5f) / atlas;
-    d.v = (static_cast<float>(at.y + kPad) + 0.5f) / atlas;
-    d.extent = static_cast<float>(reach) / atlas;
+    const int reach = static_cast<int>(std::lround((rq + 0.5f) * kTexelsPerPixel));
+    // Coverage falls linearly from 1 half a pixel inside the edge to 0 half a pixel out.
+    if (!addQuadrant(reach, kTexelsPerPixel, [rq](float r) { return 0.5f - (r - rq); }, d)) return nullptr;
     return &discs_.emplace(b, d).first->second;
 }
 
@@ -141,28 +147,15 @@ const SdlAtlas::Disc* SdlAtlas::ring(float outer, float inner) {
     if (auto it = rings_.find(key); it != rings_.end()) return &it->second;
     if (full_ || !texture()) return nullptr;
     const float ri = static_cast<float>(innerEighths) / 8;
-    const int reach = static_cast<int>(std::lround(rq * kRingTexelsPerPixel)), size = reach + 2 * kPad + 1;
-    SDL_Rect at;
-    if (!place(size, size, at)) {
-        full_ = true;
-        return nullptr;
-    }
-    pixels_.resize(static_cast<size_t>(size) * size);
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) {
-            float dx = static_cast<float>(i - kPad) / kRingTexelsPerPixel, dy = static_cast<float>(j - kPad) / kRingTexelsPerPixel;
-            float d = std::sqrt(dx * dx + dy * dy);
-            // Hard edges, as a stroke has: a ramp one texel wide, centred on each edge.
-            float out = std::clamp((rq - d) * kRingTexelsPerPixel + 0.5f, 0.f, 1.f);
-            float in = std::clamp((d - ri) * kRingTexelsPerPixel + 0.5f, 0.f, 1.f);
-            pixels_[static_cast<size_t>(j) * size + i] = whiteWithAlpha(out * in);
-        }
-    if (SDL_UpdateTexture(texture_, &at, pixels_.data(), size * 4) != 0) return nullptr;
     Disc d;
-    const float atlas = static_cast<float>(size_);
-    d.u = (static_cast<float>(at.x + kPad) + 0.5f) / atlas;
-    d.v = (static_cast<float>(at.y + kPad) + 0.5f) / atlas;
-    d.extent = static_cast<float>(reach) / atlas;
+    const int reach = static_cast<int>(std::lround(rq * kRingTexelsPerPixel));
+    auto coverage = [rq, ri](float r) {
+        // Hard edges, as a stroke has: a ramp one texel wide, centred on each edge.
+        const float out = std::clamp((rq - r) * kRingTexelsPerPixel + 0.5f, 0.f, 1.f);
+        const float in = std::clamp((r - ri) * kRingTexelsPerPixel + 0.5f, 0.f, 1.f);
+        return out * in;
+    };
+    if (!addQuadrant(reach, kRingTexelsPerPixel, coverage, d)) return nullptr;
     return &rings_.emplace(key, d).first->second;
 }
 

@@ -54,6 +54,10 @@ public:
     static float bucketRadius(int bucket);
 
 private:
+    // Places a quadrant reach texels (plus padding) wide whose texel at distance r pixels from
+    // the centre has coverage(r), and says where it is; false when it does not fit or upload.
+    template <class Coverage>
+    bool addQuadrant(int reach, float texelsPerPixel, Coverage coverage, Disc& out);
     // Starts small, since allocating a large texture delays the first frame.
     static constexpr int kStartSize = 1024, kMaxSize = 2048;
 
