@@ -9,6 +9,11 @@
 
 namespace {
 
+RdmApi::RedeemSettledListener& settledListener() {
+    static RdmApi::RedeemSettledListener l;
+    return l;
+}
+
 bool isOpen() { return RdmSdk::rdmStatus == RdmStatus::RDM_OPEN && RdmSdk::instance; }
 
 RdmAchievementManager* achievements() {
@@ -153,3 +158,9 @@ void RdmApi::SendReviewWithAllAmount(const std::string& email, const std::string
     RdmSdk::instance->rdmCallbackManager->SendReviewWithAllAmount(email, account, currency, std::move(success),
                                                                   std::move(fail));
 }
+
+std::optional<RdmPendingRedeem> RdmApi::GetPendingRedeem() { return std::nullopt; }
+
+void RdmApi::SetRedeemSettledListener(RedeemSettledListener listener) { settledListener() = std::move(listener); }
+
+const RdmApi::RedeemSettledListener& RdmApi::GetRedeemSettledListener() { return settledListener(); }

@@ -29,6 +29,7 @@
 #include "reward_engine/RdmCallbackManager.h"
 #include "reward_engine/RdmConfig.h"
 #include "reward_engine/RdmItem.h"
+#include "reward_engine/RdmPendingRedeem.h"
 #include "reward_engine/RdmStatus.h"
 
 class RdmTaskHost;
@@ -83,4 +84,14 @@ public:
     static void SendReviewWithAllAmount(const std::string& email, const std::string& account,
                                         const std::string& currency, ReviewSuccessDelegate success,
                                         ReviewFailDelegate fail);
+
+    // The redeem whose outcome is still unknown (at most one), or nothing.
+    static std::optional<RdmPendingRedeem> GetPendingRedeem();
+    // Runs when a pending redeem is settled by a later answer (a retry of the same id, this run
+    // or a later one). accepted: the balance has been reduced, detail is the review id and
+    // timestamp the server time; refused: nothing was deducted, detail is the refusal text.
+    using RedeemSettledListener = std::function<void(const RdmPendingRedeem& redeem, bool accepted,
+                                                     const std::string& detail, int timestamp)>;
+    static void SetRedeemSettledListener(RedeemSettledListener listener);
+    static const RedeemSettledListener& GetRedeemSettledListener();
 };

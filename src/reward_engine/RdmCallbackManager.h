@@ -20,6 +20,11 @@ public:
     static constexpr long long CODE_REFUSED = -1;
     static constexpr long long CODE_LOCAL = -2;
     static constexpr long long CODE_BAD_ANSWER = -3;
+    // The request may have reached the server but no readable answer came back: the outcome is
+    // unknown, the request stays pending and is asked again later with the same id. Never a
+    // failure and never a success; callers show PENDING_MESSAGE.
+    static constexpr long long CODE_PENDING = -4;
+    static constexpr const char* PENDING_MESSAGE = "Your cash-out is being confirmed";
 
     explicit RdmCallbackManager(RdmSdk& sdk) : rdmSdk(sdk) {}
     RdmSdk& rdmSdk;
