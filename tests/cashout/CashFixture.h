@@ -74,8 +74,9 @@ protected:
         BoardHooks::defaults() = {};
         AnalyticHelper::reset();
         services.services.adNetwork = &ads;
-        // A returning player: the gameplay tutorial would cover the board.
+        // A returning player: the one-time tutorials would cover the board.
         services.plain.setInt(PrefKeys::TUT_GAMEPLAY, 1);
+        services.plain.setInt(PrefKeys::TUT_FREE_PP, 1);
         world = std::make_unique<engine::World>();
         GameSetting::init();
         GameProgress::init();
