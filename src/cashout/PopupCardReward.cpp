@@ -39,7 +39,7 @@ Node* addCashBurst(Node& parent) {
     auto* fx = parent.add<Node>("FxCash");
     fx->setPosition({0, -160});
     for (int i = 0; i < 12; ++i) {
-        auto* ray = addImage(*fx, "Ray" + std::to_string(i + 1), Color::rgb(0xFFE27A, 0.22f), {70, 760});
+        auto* ray = addImage(*fx, "Ray" + std::to_string(i + 1), Color::rgb(0xFFE27A, 0.2f), {44, 720});
         ray->setRotation(static_cast<float>(i) * 15.f);
     }
     addCircle(*fx, "Glow", Color::rgb(0xFFE27A, 0.3f), 520);

@@ -149,7 +149,7 @@ std::unique_ptr<CFxIcon> UIDirectorCash::makeIcon() const {
     if (iconTemplate)
         if (auto made = iconTemplate()) return made;
     auto made = std::make_unique<CFxIcon>("FlyingCash");
-    addCurrencyMark(*made->iconLayer, currency, 62);
+    addCurrencyMark(*made->iconLayer, currency, 76);
     return made;
 }
 
