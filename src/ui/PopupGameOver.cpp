@@ -7,6 +7,7 @@
 #include "app/Format.h"
 #include "app/GameProgress.h"
 #include "app/SceneHelper.h"
+#include "board/GameController.h"
 #include "platform/engine/World.h"
 #include "ui/SoundManager.h"
 #include "ui/UiKit.h"
@@ -124,6 +125,8 @@ void PopupGameOver::updateUI() {
     // Compared before the list takes this score.
     if (Node* banner = bannerNewBest.get()) banner->setActive(GameProgress::getBestScore() < score);
     GameProgress::updateToHighscore(score);
+    // The score is recorded: a restart from here deals a new game, never this one again.
+    GameController::endCurrentGame();
 
     if (SoundManager* sm = SoundManager::instance) sm->playGameOver();
 }
