@@ -209,14 +209,16 @@ board::SavedGame GameController::savedGame() const {
     return g;
 }
 
-void GameController::endGame() {
+void GameController::endGame(bool commit) {
     gameEnded_ = true;
-    board::clearGameInProgress();
+    if (commit) board::clearGameInProgress();
+    else board::dropGameInProgress();
 }
 
-void GameController::endCurrentGame() {
-    if (GameController* gc = instance) gc->endGame();
-    else board::clearGameInProgress();
+void GameController::endCurrentGame(bool commit) {
+    if (GameController* gc = instance) gc->endGame(commit);
+    else if (commit) board::clearGameInProgress();
+    else board::dropGameInProgress();
 }
 
 void GameController::saveGame() {
@@ -399,8 +401,10 @@ void GameController::clickCell(Cell& cell) {
 void GameController::onNoMergeAfterSwap() {
     updateLife(-1);
     if (state.life <= 0) {
-        // The board stays locked; the game-over popup takes over.
-        endGame();
+        // The board stays locked; the game-over popup takes over. It records the score, and
+        // the end of the saved game goes into the store with it: a kill before that finds the
+        // game as it was before this tap, a kill after finds neither it nor a missing score.
+        endGame(false);
         if (hooks.onGameOver) hooks.onGameOver();
         return;
     }

@@ -286,4 +286,8 @@ void clearGameInProgress() {
     if (platform::PrefStore* store = encryptedStore()) clearSavedGame(*store);
 }
 
+void dropGameInProgress() {
+    if (platform::PrefStore* store = encryptedStore()) store->deleteKey(PrefKeys::SAVED_GAME);
+}
+
 }  // namespace board

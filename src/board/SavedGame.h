@@ -51,5 +51,8 @@ void clearSavedGame(platform::PrefStore& store);
 bool saveGameInProgress(const SavedGame& game);
 std::optional<SavedGame> loadGameInProgress();
 void clearGameInProgress();
+// Removes the record in memory only, for the store's next save to commit: the caller's own
+// save then makes it one transaction with its writes.
+void dropGameInProgress();
 
 }  // namespace board

@@ -6,6 +6,7 @@
 #include "ads/AnalyticHelper.h"
 #include "app/Format.h"
 #include "app/GameProgress.h"
+#include "app/PlayerPrefsX.h"
 #include "app/SceneHelper.h"
 #include "board/GameController.h"
 #include "platform/engine/World.h"
@@ -124,9 +125,11 @@ void PopupGameOver::updateUI() {
 
     // Compared before the list takes this score.
     if (Node* banner = bannerNewBest.get()) banner->setActive(GameProgress::getBestScore() < score);
+    // The game's end and its score in one transaction: a restart never plays on a game whose
+    // score is listed, nor loses the score of a game it no longer finds.
+    GameController::endCurrentGame(/*commit=*/false);
     GameProgress::updateToHighscore(score);
-    // The score is recorded: a restart from here deals a new game, never this one again.
-    GameController::endCurrentGame();
+    Vantor::PlayerPrefsX::Save();  // for when the score did not enter the list
 
     if (SoundManager* sm = SoundManager::instance) sm->playGameOver();
 }

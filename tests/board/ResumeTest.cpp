@@ -165,10 +165,12 @@ TEST_F(ResumeTest, GameOverLeavesNoSavedGame) {
     }
     ASSERT_TRUE(record());
     EXPECT_EQ(record()->state.life, 1);
+    const int saves = services.encrypted.saves;
     ASSERT_TRUE(tap(0, 0));
     advance(1);
     ASSERT_EQ(countOf("gameOver"), 1u);
     EXPECT_FALSE(services.encrypted.hasKey(PrefKeys::SAVED_GAME));
+    EXPECT_EQ(services.encrypted.saves, saves) << "the removal waits for the save that records the score";
 
     build();
     EXPECT_FALSE(gc->resumed);
