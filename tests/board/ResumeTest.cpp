@@ -156,6 +156,21 @@ TEST_F(ResumeTest, TheNextTapAfterARestartGivesWhatItWouldHaveWithoutOne) {
     EXPECT_TRUE(dropsOutlivedARestart);
 }
 
+TEST_F(ResumeTest, TheFirstTapOfAResumedGameCountsOnFromTheSavedTaps) {
+    build();
+    setBoard(spacedBoard());
+    ASSERT_TRUE(tap(0, 0));
+    ASSERT_TRUE(untilIdle());
+    ASSERT_EQ(record()->state.swapCount, 1);
+
+    build(2);
+    std::vector<int> taps;  // the tap count the free cards are decided on (once per installation)
+    gc->hooks.checkToShowFreeCurrencyCard = [&] { taps.push_back(gc->state.swapCount); };
+    ASSERT_TRUE(untilIdle());
+    ASSERT_TRUE(tap(0, 0));
+    EXPECT_EQ(taps, std::vector<int>{2}) << "the second tap of the game, not its first again";
+}
+
 TEST_F(ResumeTest, GameOverLeavesNoSavedGame) {
     build();
     setBoard(spacedBoard());
