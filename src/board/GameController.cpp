@@ -401,9 +401,9 @@ void GameController::clickCell(Cell& cell) {
 void GameController::onNoMergeAfterSwap() {
     updateLife(-1);
     if (state.life <= 0) {
-        // The board stays locked; the game-over popup takes over. It records the score, and
-        // the end of the saved game goes into the store with it: a kill before that finds the
-        // game as it was before this tap, a kill after finds neither it nor a missing score.
+        // The board stays locked; the game-over popup takes over. The end of the saved game goes
+        // into the store with the reward the popup pays: a kill before that finds the game as it
+        // was before this tap, a kill after never finds it again.
         endGame(false);
         if (hooks.onGameOver) hooks.onGameOver();
         return;

@@ -105,7 +105,7 @@ public:
     // The game is over (the last life lost, game over shown, or a new game asked for): its
     // saved game goes, and nothing that still settles on this board is saved again. With commit
     // false the removal waits for the encrypted store's next save, so that the caller's own save
-    // commits it together with its writes (game over: the score).
+    // commits it together with its writes (game over: the reward it pays).
     void endGame(bool commit = true);
     // endGame on the current board; without one, the saved game still goes.
     static void endCurrentGame(bool commit = true);

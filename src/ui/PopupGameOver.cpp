@@ -109,6 +109,10 @@ void PopupGameOver::updateUI() {
     countLabel(textScoreValue.get(), 0, score, 0.8f, 0.5f);
 
     diamondReward = diamondRewardFor(score);
+    // The game ends in the same transaction as the reward it pays (the diamonds' save commits
+    // the removal of the saved game): a restart never plays on, and pays again for, a game
+    // whose reward was paid, and a kill before finds the game as it was before its last tap.
+    GameController::endCurrentGame(/*commit=*/false);
     addDiamonds(diamondReward);
     if (Button* b = buttonX2Reward.get()) b->setInteractable(diamondReward > 0);
 
@@ -125,11 +129,8 @@ void PopupGameOver::updateUI() {
 
     // Compared before the list takes this score.
     if (Node* banner = bannerNewBest.get()) banner->setActive(GameProgress::getBestScore() < score);
-    // The game's end and its score in one transaction: a restart never plays on a game whose
-    // score is listed, nor loses the score of a game it no longer finds.
-    GameController::endCurrentGame(/*commit=*/false);
     GameProgress::updateToHighscore(score);
-    Vantor::PlayerPrefsX::Save();  // for when the score did not enter the list
+    Vantor::PlayerPrefsX::Save();  // the removal, when nothing above saved the store
 
     if (SoundManager* sm = SoundManager::instance) sm->playGameOver();
 }

@@ -136,3 +136,62 @@ TEST_F(WholeGameTest, EndGameWithAScoreShowsGameOverAndLeavesNoSavedGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The encrypted store, noting at every save whether a saved game was in it and the diamonds.
+struct SaveLog : platform::MemoryPrefStore {
+    struct Entry {
+        bool savedGame;
+        int diamonds;
+    };
+    std::vector<Entry> entries;
+    bool save() override {
+        entries.push_back({hasKey(PrefKeys::SAVED_GAME), getInt(PrefKeys::DIAMONDS, -1)});
+        return MemoryPrefStore::save();
+    }
+};
+
+// Both ways a game ends with a score: its last life, or End game from the menu.
+class GameOverSaves : public WholeGameTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(GameOverSaves, TheRewardIsPaidInTheSaveThatEndsTheSavedGame) {
+    const bool fromTheMenu = GetParam();
+    services.plain.setInt(PrefKeys::TUT_GAMEPLAY, 1);  // no tutorial dim over the menu button
+    SaveLog store;
+    services.services.encrypted = &store;
+    Json board = Json::array();
+    for (int r = 0; r < 5; ++r) {
+        Json row = Json::array();
+        for (int c = 0; c < 5; ++c) row.push_back(r == 0 && c < 3 ? (c == 1 ? 99 : 100) : 1000 + 10 * (r * 5 + c));
+        board.push_back(row);
+    }
+    ASSERT_TRUE(run({{"cmd", "set_board"}, {"numbers", board}}).value("ok", false));
+    ASSERT_TRUE(run({{"cmd", "queue_drops"}, {"numbers", {5000, 5010}}}).value("ok", false));
+    engine::world().random() = engine::Random(1);  // no magic blast from this merge
+    ASSERT_TRUE(tap(0, 1));  // three 100s: 3,000 points, 3 diamonds at game over
+    ASSERT_TRUE(waitIdle());
+    if (fromTheMenu) {
+        openMenuAndEndGame();
+    } else {
+        for (int miss = 0; miss < 5; ++miss) {
+            ASSERT_TRUE(tap(4, 4));
+            if (miss < 4) {
+                ASSERT_TRUE(waitIdle());
+            }
+        }
+    }
+    seconds(1.f);
+    ASSERT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupGameOver"});
+    services.services.encrypted = &services.encrypted;
+
+    auto paid = std::find_if(store.entries.begin(), store.entries.end(), [](const SaveLog::Entry& e) { return e.diamonds >= 0; });
+    ASSERT_NE(paid, store.entries.end()) << "the reward was saved";
+    EXPECT_GT(std::count_if(store.entries.begin(), paid, [](const SaveLog::Entry& e) { return e.savedGame; }), 0)
+        << "the turns before were saved";
+    for (auto e = paid; e != store.entries.end(); ++e) EXPECT_FALSE(e->savedGame) << "a paid game is never played on";
+}
+
+INSTANTIATE_TEST_SUITE_P(LastLifeOrMenu, GameOverSaves, testing::Bool());
+
+}  // namespace
