@@ -160,6 +160,16 @@ TEST_F(BinaryTest, RefusesToStartWithoutAUsableKey) {
     }
 }
 
+TEST_F(BinaryTest, RefusesAProfileWithErrorsAndPrintsItsFindings) {
+    auto args = baseArgs();
+    args[3] = (kProfiles / "malformed_nan_amount.json").string();
+    args.insert(args.end(), {"--key", kKey});
+    spawn(args);
+    EXPECT_EQ(firstLine(), "") << "served a broken profile";
+    EXPECT_EQ(exitCode(), 2);
+    EXPECT_NE(errText().find("$.data.mulit_currency[0].item_configs[0].value"), std::string::npos) << errText();
+}
+
 TEST_F(BinaryTest, LoggedPathsCannotCarryTerminalEscapes) {
     auto args = baseArgs();
     args.insert(args.end(), {"--key", kKey});
