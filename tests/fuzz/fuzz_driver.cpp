@@ -1,5 +1,7 @@
-// The driver's command lines, one input a script: each line parsed and run against the whole
-// game, headless, with the frames the timed commands ask for (a bounded number per script).
+// The driver's command lines, one input a script: each line parsed as the driver parses it and
+// run against the whole game, headless, with the frames a timed command asks for (a bounded
+// number per line). Lines go straight to the driver: a line source per input would start a
+// reader thread per input.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,14 +36,19 @@ struct Game {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed: the game's nodes outlive the statics their teardown would reach at exit.
     static Game& game = *new Game;
-    auto in = std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size));
-    app::LineSource lines(std::move(in));
+    static app::LineSource& noLines = *new app::LineSource(std::make_unique<std::istringstream>());
     std::ostringstream answers;
-    app::Driver driver(lines, answers, app::Driver::Host{});
-    for (int frame = 0; frame < 240; ++frame) {
-        if (driver.pump(false) == app::Driver::Step::Finished || driver.quitRequested()) break;
-        game.host.world().frame(1 / 60.f);
-        driver.afterFrame(1 / 60.0);
+    app::Driver driver(noLines, answers, app::Driver::Host{});
+    std::istringstream script(std::string(reinterpret_cast<const char*>(data), size));
+    std::string line;
+    while (std::getline(script, line) && !driver.quitRequested()) {
+        const auto cmd = app::Driver::Json::parse(line, nullptr, false);
+        if (cmd.is_discarded()) continue;  // answered "not JSON" before anything runs
+        driver.execute(cmd);
+        for (int frame = 0; frame < 60 && driver.pump(false) == app::Driver::Step::RunFrame; ++frame) {
+            game.host.world().frame(1 / 60.f);
+            driver.afterFrame(1 / 60.0);
+        }
     }
     return 0;
 }
