@@ -79,7 +79,7 @@ void SdlAtlas::reset() {
     full_ = false;
     staged_.clear();
     staging_.clear();
-    SDL_Rect at;
+    SDL_Rect at{0, 0, 0, 0};
     place(kWhite, kWhite, at);
     std::fill_n(stage(at), kWhite * kWhite, whiteWithAlpha(1));
     // Sampled at the block's centre, all four filtered texels are white.
@@ -120,7 +120,7 @@ void SdlAtlas::upload() {
 template <class Coverage>
 bool SdlAtlas::addQuadrant(int reach, float texelsPerPixel, Coverage coverage, Disc& out) {
     const int size = reach + 2 * kPad + 1;
-    SDL_Rect at;
+    SDL_Rect at{0, 0, 0, 0};
     if (!place(size, size, at)) {
         full_ = true;
         return false;
@@ -192,7 +192,7 @@ bool SdlAtlas::addImage(SDL_Surface* image, const SDL_Rect& part, SDL_FRect& uv)
     // A border repeating the edge texels: the filter reads what it would at the edge of a
     // texture of the line's own, not the neighbours.
     const int w = part.w + 2, h = part.h + 2;
-    SDL_Rect at;
+    SDL_Rect at{0, 0, 0, 0};
     bool ok = place(w, h, at);
     if (ok) {
         if (SDL_LockSurface(argb) == 0) {
