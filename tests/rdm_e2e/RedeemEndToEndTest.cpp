@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "rdm_e2e/LocalRewardServer.h"
+#include "RewardServerFixture.h"
+#include "support/GameProcess.h"
 #include "support/Quintile.h"
-#include "support/QuintileProcess.h"
 
 using nlohmann::json;
-using rdme2e::LocalRewardServer;
-using testsupport::QuintileProcess;
+using LocalRewardServer = rdme2e::Server;
+using testsupport::GameProcess;
 using testsupport::TempDir;
 
 namespace {
@@ -29,16 +29,28 @@ std::string addCash(double amount) {
     return json{{"cmd", "rdm"}, {"add_cash", {{"currency", "PayPal"}, {"amount", amount}}}}.dump();
 }
 
-// A game started and waited for until its engine is open.
+// A new game (no resumed board) started and waited for until its engine is open.
 struct Game {
-    QuintileProcess p;
-    Game(const std::string& dataDir, const LocalRewardServer& s) : p(dataDir, s.flags()) {
-        EXPECT_TRUE(p.until("scene:Game", 10));
-        EXPECT_TRUE(p.until("rdm:open", 10));
+    GameProcess p;
+    Game(const std::string& dataDir, const LocalRewardServer& s) : p(dataDir, dataDir + "/stderr.txt", flags(s)) {
+        EXPECT_TRUE(until("scene:Game", 10));
+        EXPECT_TRUE(until("rdm:open", 10));
     }
-    json rdm() { return p.command(R"({"cmd":"state"})")["rdm"]; }
+    static std::vector<std::string> flags(const LocalRewardServer& s) {
+        auto f = s.flags();
+        f.push_back("--no-resume");
+        return f;
+    }
+    bool until(const std::string& what, double gameSeconds) {
+        return ok(json{{"cmd", "until"}, {"what", what}, {"timeout", gameSeconds}}.dump());
+    }
+    bool ok(const std::string& command) {
+        const json a = p.ask(command);
+        return a.is_object() && a.value("ok", false);
+    }
+    json rdm() { return p.ask(R"({"cmd":"state"})")["rdm"]; }
     std::string reviewIds() {
-        json v = p.command(R"({"cmd":"prefs","store":"plain"})")["values"];
+        json v = p.ask(R"({"cmd":"prefs","store":"plain"})")["values"];
         return v.contains("RDM_review_ids") ? v["RDM_review_ids"].get<std::string>() : "";
     }
 };
@@ -105,12 +117,12 @@ TEST(RedeemEndToEnd, EveryFaultEndsWithOneRowAndOneDeductionOrNoneOfEither) {
         std::string requestId;
         {
             Game g(d.path, s);
-            ASSERT_TRUE(g.p.command(addCash(12.5))["ok"].get<bool>());
-            json sent = g.p.command(kRedeemItem);
+            ASSERT_TRUE(g.ok(addCash(12.5)));
+            json sent = g.p.ask(kRedeemItem);
             ASSERT_TRUE(sent["ok"].get<bool>()) << sent.dump();
             ASSERT_TRUE(sent["sent"].get<bool>());
             requestId = sent["requestId"].get<std::string>();
-            g.p.command(R"({"cmd":"advance","seconds":20})");  // past the 15 s time-out
+            g.p.ask(R"({"cmd":"advance","seconds":20})");  // past the 15 s time-out
             json rdm = g.rdm();
             EXPECT_EQ(rdm["lastRedeem"]["result"], c.first) << rdm.dump();
             EXPECT_DOUBLE_EQ(rdm["cash"]["PayPal"].get<double>(), 12.5) << "nothing deducted before an answer";
@@ -121,13 +133,13 @@ TEST(RedeemEndToEnd, EveryFaultEndsWithOneRowAndOneDeductionOrNoneOfEither) {
                 EXPECT_TRUE(rdm["pending"].is_null());
             }
             if (!c.restart) {
-                g.p.command(R"({"cmd":"advance","seconds":35})");  // the retry, 30 s after the answer
-                EXPECT_TRUE(g.p.until("rdm:settled", 5));
+                g.p.ask(R"({"cmd":"advance","seconds":35})");  // the retry, 30 s after the answer
+                EXPECT_TRUE(g.until("rdm:settled", 5));
             }
             EXPECT_EQ(g.p.finish(), 0);
         }
         Game g(d.path, s);  // the next start asks for a pending redeem at once
-        ASSERT_TRUE(g.p.until("rdm:settled", 5));
+        ASSERT_TRUE(g.until("rdm:settled", 5));
         json rdm = g.rdm();
         const auto [rows, accepted] = rowsFor(s, requestId);
         EXPECT_EQ(accepted, c.paid ? 1 : 0);
@@ -144,7 +156,7 @@ TEST(RedeemEndToEnd, LocalRefusalsSendNothing) {
     LocalRewardServer s;
     TempDir d;
     Game g(d.path, s);
-    ASSERT_TRUE(g.p.command(addCash(5))["ok"].get<bool>());
+    ASSERT_TRUE(g.ok(addCash(5)));
     struct Case {
         const char* name;
         std::string command;
@@ -156,10 +168,10 @@ TEST(RedeemEndToEnd, LocalRefusalsSendNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        json a = g.p.command(c.command);
+        json a = g.p.ask(c.command);
         EXPECT_TRUE(a["ok"].get<bool>());
         EXPECT_FALSE(a["sent"].get<bool>());
-        g.p.command(R"({"cmd":"frames","count":2})");
+        g.p.ask(R"({"cmd":"frames","count":2})");
         json rdm = g.rdm();
         EXPECT_EQ(rdm["lastRedeem"]["result"], "local");
         EXPECT_EQ(rdm["lastRedeem"]["msg"], c.message);
@@ -168,13 +180,13 @@ TEST(RedeemEndToEnd, LocalRefusalsSendNothing) {
 
     // One redeem whose answer is lost: no second one while it is pending.
     s.admin("/admin/fault", {{"kind", "drop"}, {"path", "/submitV2_1"}});
-    ASSERT_TRUE(g.p.command(R"({"cmd":"rdm","redeem":{"currency":"PayPal","item":"all","account":"player@example.com"}})")["sent"]
+    ASSERT_TRUE(g.p.ask(R"({"cmd":"rdm","redeem":{"currency":"PayPal","item":"all","account":"player@example.com"}})")["sent"]
                     .get<bool>());
-    g.p.command(R"({"cmd":"advance","seconds":1})");
+    g.p.ask(R"({"cmd":"advance","seconds":1})");
     EXPECT_EQ(g.rdm()["lastRedeem"]["result"], "pending");
-    ASSERT_TRUE(g.p.command(addCash(20))["ok"].get<bool>());
-    EXPECT_FALSE(g.p.command(kRedeemItem)["sent"].get<bool>());
-    g.p.command(R"({"cmd":"frames","count":2})");
+    ASSERT_TRUE(g.ok(addCash(20)));
+    EXPECT_FALSE(g.p.ask(kRedeemItem)["sent"].get<bool>());
+    g.p.ask(R"({"cmd":"frames","count":2})");
     EXPECT_EQ(g.rdm()["lastRedeem"]["msg"], "Your previous cash-out is still being confirmed");
     EXPECT_EQ(s.submitRequests(), 1u);
     EXPECT_EQ(g.p.finish(), 0);
@@ -186,14 +198,14 @@ TEST(RedeemEndToEnd, AKillRightAfterAPaidVideoKeepsTheWatchedAdCount) {
     TempDir d;
     {
         Game g(d.path, s);
-        ASSERT_TRUE(g.p.until("idle", 10));
-        ASSERT_TRUE(g.p.command(R"({"cmd":"ads","rewarded":"complete"})")["ok"].get<bool>());
-        ASSERT_TRUE(g.p.command(R"({"cmd":"click","name":"UIDirectorDiamond"})")["ok"].get<bool>());
-        ASSERT_TRUE(g.p.until("popup:PopupDiamondStore", 5));
-        ASSERT_TRUE(g.p.command(R"({"cmd":"click","name":"PopupDiamondStore/ButtonPurchase"})")["ok"].get<bool>());
+        ASSERT_TRUE(g.until("idle", 10));
+        ASSERT_TRUE(g.ok(R"({"cmd":"ads","rewarded":"complete"})"));
+        ASSERT_TRUE(g.ok(R"({"cmd":"click","name":"UIDirectorDiamond"})"));
+        ASSERT_TRUE(g.until("popup:PopupDiamondStore", 5));
+        ASSERT_TRUE(g.ok(R"({"cmd":"click","name":"PopupDiamondStore/ButtonPurchase"})"));
         int seen = 0;
         for (int i = 0; i < 300 && seen == 0; ++i) {
-            g.p.command(R"({"cmd":"frames","count":1})");
+            g.p.ask(R"({"cmd":"frames","count":1})");
             seen = g.rdm()["showAdNumber"].get<int>();
         }
         ASSERT_EQ(seen, 1);
@@ -206,7 +218,7 @@ TEST(RedeemEndToEnd, AKillRightAfterAPaidVideoKeepsTheWatchedAdCount) {
 
 // Kills at random instants of a redeem (before, while and after it is recorded and sent),
 // each followed by a start with the server healthy: accepted rows always equal deductions.
-// scripts/redeem_kill_loop runs the same loop 200 times.
+// scripts/kill-redeem runs the same loop 200 times.
 TEST(RedeemEndToEnd, KillsDuringARedeemNeverPayTwiceNorDeductWithoutARow) {
     const int iterations = [] {
         const char* n = std::getenv("QUINTILE_KILL_LOOP_ITERATIONS");
@@ -218,7 +230,7 @@ TEST(RedeemEndToEnd, KillsDuringARedeemNeverPayTwiceNorDeductWithoutARow) {
     double added = 0;
     auto check = [&](Game& g, int round) {
         SCOPED_TRACE("after kill " + std::to_string(round));
-        ASSERT_TRUE(g.p.until("rdm:settled", 10));
+        ASSERT_TRUE(g.until("rdm:settled", 10));
         const size_t deductions = count(g.reviewIds(), ',');
         const double cash = g.rdm()["cash"]["PayPal"].get<double>();
         EXPECT_EQ(static_cast<int>(deductions), acceptedRows(s));
@@ -230,7 +242,7 @@ TEST(RedeemEndToEnd, KillsDuringARedeemNeverPayTwiceNorDeductWithoutARow) {
         check(g, i);
         if (HasFatalFailure()) return;
         if (g.rdm()["cash"]["PayPal"].get<double>() < kItemValue) {
-            ASSERT_TRUE(g.p.command(addCash(100))["ok"].get<bool>());
+            ASSERT_TRUE(g.ok(addCash(100)));
             added += 100;
         }
         // Now and then the answer is held back, so some kills land while it is on its way.

@@ -6,17 +6,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "rdm_e2e/LocalRewardServer.h"
+#include "RewardServerFixture.h"
 #include "support/Quintile.h"
 
 using nlohmann::json;
 using testsupport::runQuintile;
 using testsupport::TempDir;
+using rdme2e::Server;
+using rdme2e::kKey;
 
 namespace {
-
-using Server = rdme2e::LocalRewardServer;
-using rdme2e::kKey;
 
 // Boots, waits for the game scene and the engine, then answers the snapshot.
 json bootAndSnapshot(const std::string& dataDir, const std::vector<std::string>& flags, double seconds = 3,

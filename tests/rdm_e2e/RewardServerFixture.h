@@ -1,27 +1,27 @@
 #pragma once
-// The local reward server in-process, on a port of its own, with its admin endpoints.
+// The local reward server in-process on a free loopback port, with its admin endpoints, for
+// tests that run the game binary against it.
 #include <gtest/gtest.h>
+
 #include <httplib.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "RewardServer.h"
 #include "support/Quintile.h"
 
 namespace rdme2e {
 
+using nlohmann::json;
+
 inline const std::string kKey = "Qn7dE2e5TestKey1";
 
-struct LocalRewardServer {
-    using json = nlohmann::json;
+struct Server {
     testsupport::TempDir dir;
     std::unique_ptr<rewardserver::RewardServer> server;
-
-    explicit LocalRewardServer(const std::string& profile = "full.json") {
+    explicit Server(const std::string& profile = "full.json") {
         rewardserver::ServerOptions o;
         o.key = kKey;
         o.profilesDir = std::string(QUINTILE_SOURCE_DIR) + "/tools/reward_server/profiles";
@@ -35,7 +35,7 @@ struct LocalRewardServer {
             EXPECT_TRUE(server->start());
         }
     }
-    ~LocalRewardServer() {
+    ~Server() {
         if (server) server->stop();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
