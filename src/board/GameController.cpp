@@ -371,7 +371,7 @@ void GameController::clickCell(Cell& cell) {
     // A waiting booster owns the press; only a cash tile still answers as itself.
     if (isUsingBooster() && !cell.isRdm()) return;
     if (cell.isRdm()) {
-        if (hooks.onClickCellRdm) hooks.onClickCellRdm(static_cast<CellRdm&>(cell));
+        onClickCellRdm(static_cast<CellRdm&>(cell));
         return;
     }
     play(BoardSound::ButtonClick);

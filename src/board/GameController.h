@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "app/Currency.h"
 #include "app/EventManager.h"
 #include "app/Events.h"
 #include "board/BoardHooks.h"
@@ -127,6 +128,17 @@ public:
     void showFloatingScore(int score, engine::Vec2 worldPosition);
     // A cash tile in the tile container (not placed on the board yet).
     CellRdm* createRdmCell(int number);
+
+    // Cash tiles (GameControllerRdm.cpp).
+    // count tiles at distinct random places, in drawing order (at most the whole board).
+    std::vector<engine::Ref<Cell>> getRandomCell(int count);
+    // Turns an ordinary tile into a cash tile of currency (Amazon, otherwise PayPal) at its
+    // place; the old tile goes 0.1 s later. nullptr (and nothing changes) for a cash tile or
+    // a tile that is not on the board.
+    CellRdm* replaceToRdmCell(Cell& cell, Vantor::Currency currency);
+    // A tapped cash tile explodes with its neighbours into a tile of currentReached. No life,
+    // no tap count, the chain count stays; the turn end is whatever the last turn left.
+    void onClickCellRdm(CellRdm& cell);
 
     // Turns.
     void clickCell(Cell& cell);
