@@ -95,9 +95,12 @@ TEST(CashOnBoardEndToEnd, WithTheGateClosedNothingCashShowsAndTheFreeCardsWaitFo
     EXPECT_EQ(prefs.value("free_card_am", 0), 0);
     EXPECT_EQ(closed.asked("FreePP"), 0);
 
-    // A later game with the gate open: the free card comes on its first tap.
+    // A later game with the gate open: the free card comes on its first tap. (A start plays on
+    // the game left unfinished, so the player ends it from the menu first.)
     s.admin("/admin/profile", {{"name", "full"}});
-    Played open = play(s, d.path, {setBoard(kSpaced), tap(0, 0), advance(1.1), kState});
+    Played open = play(s, d.path,
+                       {click("ButtonMenu"), advance(1.5), click("PopupMenu/ButtonEndGame"), advance(1.5), untilIdle(),
+                        setBoard(kSpaced), tap(0, 0), advance(1.1), kState});
     EXPECT_EQ(popups(open.last()), std::vector<std::string>{"PopupCardReward"});
     EXPECT_DOUBLE_EQ(cash(open.last(), "PayPal"), 0.5);
 }
