@@ -133,6 +133,22 @@ TEST(CashOnBoardEndToEnd, ANewInstallationGetsTheTwoFreeCardsOnItsFirstTwoTapsAn
     EXPECT_DOUBLE_EQ(cash(next.last(), "Amazon"), 0.5);
 }
 
+TEST(CashOnBoardEndToEnd, AResumedGameGoesOnWithItsTapCountAndRaisesNoFreeCardAgain) {
+    Server s;
+    TempDir d;
+    Played first = play(s, d.path, {setBoard(kSpaced), tap(0, 0), untilIdle(), advance(1.1), kState});
+    EXPECT_EQ(first.asked("FreePP"), 1);
+    EXPECT_EQ(popups(first.last()), std::vector<std::string>{"PopupCardReward"});
+
+    // Closed with the card still up: the next start plays on after the first tap.
+    Played next = play(s, d.path, {kState, tap(0, 1), advance(1.1), kState});
+    EXPECT_TRUE(next.at(0)["board"]["resumed"].get<bool>());
+    EXPECT_EQ(next.at(0)["board"]["swapCount"], 1);
+    EXPECT_EQ(next.last()["board"]["swapCount"], 2);
+    EXPECT_EQ(next.asked("FreePP"), 1) << "the first tap's card is not raised again";
+    EXPECT_EQ(next.asked("FreeAM"), 1) << "this was the game's second tap";
+}
+
 // The first tap's free PayPal card under a profile that offers it with the given pick condition.
 std::vector<json> freeCardSteps(std::vector<json> after) {
     std::vector<json> steps = {prefsFlag("tut_free_pp"), setBoard(kSpaced), tap(0, 0), advance(1.1), kState};
