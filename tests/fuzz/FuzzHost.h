@@ -25,7 +25,11 @@ public:
         std::string url;
         Done done;
     };
-    int post(const std::string& url, const std::string&, const std::string&, double, Done done) override { return hold(url, std::move(done)); }
+    using platform::HttpClient::post;
+    int post(const std::string& url, const std::string&, const std::string&, const Headers&, double,
+             Done done) override {
+        return hold(url, std::move(done));
+    }
     int get(const std::string& url, double, Done done) override { return hold(url, std::move(done)); }
     void cancel(int id) override { held_.erase(id); }
     size_t inFlight() const override { return held_.size(); }

@@ -1,6 +1,7 @@
 // The redeem answer as the engine reads it: Base64, then AES, then the JSON document. An input
 // whose first byte is even is the answer's body as it stands; an odd one is sealed first, so the
-// JSON reading is reached as well.
+// JSON reading is reached as well. An answer that leaves the redeem pending is followed by the
+// engine's own retry, answered with a clear refusal, so that every input reaches a fresh redeem.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "FuzzHost.h"
 #include "reward_engine/RdmApi.h"
 #include "reward_engine/RdmBase.h"
+#include "reward_engine/RdmCallbackManager.h"
 #include "reward_engine/RdmSdk.h"
 
 namespace {
@@ -47,5 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.frames(1);
     host.http.answer("/submitV2_1", {200, body, ""});
     host.frames(2);
+    if (RdmApi::GetPendingRedeem()) {
+        static const std::string refusal = *RdmBase::AesEncryptorBase64(R"({"isSuccess":false,"msg":"no"})", fuzzhost::KEY);
+        host.world().frame(RdmCallbackManager::RETRY_SECONDS + 1);
+        host.frames(1);
+        host.http.answer("/submitV2_1", {200, refusal, ""});
+        host.frames(1);
+        if (RdmApi::GetPendingRedeem()) __builtin_trap();  // a clear refusal must settle it
+    }
     return 0;
 }

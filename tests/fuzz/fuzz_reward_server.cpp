@@ -1,6 +1,7 @@
 // The reward server's request handling in-process: framing, limits, routing and the handlers,
 // with no socket. The first byte picks what the rest is: 0-3 a raw request, 4-5 a sealed
-// configuration or redeem body, 6-7 an admin request's JSON body.
+// configuration or redeem body, 6-7 an admin request's JSON body. A sealed redeem carries one
+// of 32 request ids, also picked by the first byte, so that repeated ids are answered from their rows.
 #include <unistd.h>
 
 #include <cstddef>
@@ -35,9 +36,10 @@ std::unique_ptr<rewardserver::RewardServer> makeServer() {
     return server;
 }
 
-std::string post(const std::string& path, const std::string& type, const std::string& body) {
+std::string post(const std::string& path, const std::string& type, const std::string& body,
+                 const std::string& headers = "") {
     return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:-1\r\nContent-Type: " + type +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers + "\r\n" + body;
 }
 
 }  // namespace
@@ -51,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4:
         case 5: {
             const std::string sealed = platform::base64Encode(*platform::crypto::aes128EcbEncrypt(kKey, rest));
-            server->answerRaw(post((data[0] & 1) ? "/submitV2_1" : "/mulitConfigV2_1", "text/plain", sealed));
+            if (data[0] & 1)
+                server->answerRaw(post("/submitV2_1", "text/plain", sealed,
+                                       "Idempotency-Key: fuzz-request-" + std::to_string(data[0] >> 3) + "\r\n"));
+            else
+                server->answerRaw(post("/mulitConfigV2_1", "text/plain", sealed));
             break;
         }
         case 6:
