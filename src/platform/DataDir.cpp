@@ -18,7 +18,7 @@ DataDirResult prepareDataDir(const std::string& path) {
         }
         r.ok = true;
         if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            r.warning = "data folder " + path + " can be written by other users; the game's files in it stay private (0600)";
+            r.warning = "data folder " + path + " can be written by other users; its mode is left as it is, a private folder is safer";
         return r;
     }
     if (errno != ENOENT) {
