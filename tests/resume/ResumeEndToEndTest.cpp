@@ -10,12 +10,12 @@
 #include <random>
 #include <thread>
 
-#include "GameProcess.h"
+#include "support/GameProcess.h"
 #include "board/BoardRules.h"
 #include "support/Quintile.h"
 
 using nlohmann::json;
-using resumetest::GameProcess;
+using testsupport::GameProcess;
 using testsupport::TempDir;
 
 namespace {

@@ -12,9 +12,12 @@ namespace economy {
 // uniform in [0.5, 1.5]; the player quits at the first quiet moment after that.
 //
 // Taps: the player taps a cash tile as soon as one is on the board; otherwise a tap that merges
-// when there is one (uniformly among them); otherwise, with `boosters`, Rearrange, Hammer or
-// NumberUp while any is owned (one of each to start with; spent ones are bought again with
-// diamonds when the player has enough); otherwise any tile, which costs a life. Taps come
+// when there is one (uniformly among them), except that a share `missShare` of those taps goes
+// to any tile instead (a slip, which may cost a life); otherwise, with `boosters`, Rearrange,
+// Hammer or NumberUp while any is owned (one of each to start with; spent ones are bought again
+// with diamonds when the player has enough); otherwise any tile, which costs a life. With
+// `boosters`, a share `boosterShare` of the turns without a cash tile spends a booster even
+// though a merging tap exists. Taps come
 // `tapsPerMinute` a minute on average (each gap 0.5 to 1.5 times the mean), never before the
 // board is ready plus a moment to look at it.
 //
@@ -27,7 +30,9 @@ struct PlayerModel {
     double sessionMinutes = 8;
     double tapsPerMinute = 15;
     double watchShare = 0.5;
+    double missShare = 0.05;
     bool boosters = true;
+    double boosterShare = 0.02;
     // The meta rewards, each played when the build has its rules: the daily sign-in and the
     // online-time steps, the wheel's free spin, the gift boxes, the three-day mission.
     bool dailyReward = true;

@@ -1,6 +1,7 @@
 #include "SimBoard.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/CollectionX.h"
 #include "cashout/RdmCoinFlyOutMeta.h"
@@ -22,17 +23,22 @@ constexpr double BURST_TO_FADE = 0.2;  // a tile's burst, then its fade-out
 
 double dmOf(const BoardState& s) { return static_cast<double>(s.durationMultiply); }
 
-// From the start of a merge step to the end of a member's disappearance.
+double wait(double seconds) { return stepSeconds(seconds); }
+
+// From the start of a merge step to the end of a member's disappearance: its burst, the pause
+// before its fade and the fade.
 double leaveDelay(int movePath, int maxLength, float dm) {
     const double d = dm;
-    return MergeTiming::burstDelay(movePath, maxLength, dm) + BURST_TO_FADE * d +
-           std::max(0.0, CELL_DESTROY_DURATION * d - 0.01);
+    return wait(MergeTiming::burstDelay(movePath, maxLength, dm)) + wait(BURST_TO_FADE * d) +
+           wait(CELL_DESTROY_DURATION * d - 0.01);
 }
 
 // The hammer's swing to its strike, then the fade before it hands over to the drop.
-double hammerSeconds(double dm) { return (0.3 + 0.1 + 0.4 + 0.1 + 0.2) * dm + 0.1 + 0.4; }
+double hammerSeconds(double dm) {
+    return wait(0.3 * dm) + wait(0.1 * dm) + wait(0.4 * dm) + wait(0.1 * dm) + wait(0.2 * dm) + wait(0.1) + wait(0.4);
+}
 // A rainbow blast's strike to its hand-over to the drop.
-double rainbowSeconds(double dm) { return 0.4 + 0.7 * dm + 0.5 * dm; }
+double rainbowSeconds(double dm) { return wait(0.4) + wait(0.7 * dm) + wait(0.5 * dm); }
 
 }  // namespace
 
@@ -116,9 +122,9 @@ double SimBoard::chain(double t, engine::Random& rng, TurnLog& log) {
                 grid[o.row][o.col] = newNumber;
                 longest = std::max(longest, MergeTiming::newTileDelay(maxLength, dm));
             }
-            t += MergeTiming::refillDelay(longest, dm);
+            t += wait(MergeTiming::refillDelay(longest, dm));
             planRefill(grid, rng, state, queued_, plan_);
-            t += MergeTiming::searchAfterRefill(state.durationMultiply);
+            t += wait(MergeTiming::searchAfterRefill(state.durationMultiply));
         } else if (rainbowWaiting) {
             // A rainbow blast supersedes the magic ones.
             rainbowWaiting = false;
@@ -132,12 +138,12 @@ double SimBoard::chain(double t, engine::Random& rng, TurnLog& log) {
             magicWaiting = 0;
             if (targets_.empty()) return t;
             const double dm = dmOf(state);
-            t += BLASTING_DURATION * 0.8 * dm + MAGIC_TILE_DELAY;
+            t += wait(BLASTING_DURATION * 0.8 * dm) + wait(MAGIC_TILE_DELAY);
             scoreDestroyedTiles(state, grid, targets_);
             for (const Place& p : targets_) grid[p.row][p.col] = 0;
-            t += CELL_DESTROY_DURATION * dmOf(state);
+            t += wait(CELL_DESTROY_DURATION * dmOf(state));
             planRefill(grid, rng, state, queued_, plan_);
-            t += MergeTiming::searchAfterRefill(state.durationMultiply);
+            t += wait(MergeTiming::searchAfterRefill(state.durationMultiply));
         } else {
             return t;
         }
@@ -153,9 +159,9 @@ void SimBoard::searchWholeBoard() {
 }
 
 double SimBoard::wholeBoardDrop(double t, engine::Random& rng, TurnLog& log) {
-    t += DROP_SCORE_DELAY * dmOf(state);
+    t += wait(DROP_SCORE_DELAY * dmOf(state));
     scoreWholeBoardDrop(state, grid);
-    const double fall = dmOf(state);
+    const double fall = wait(dmOf(state));
     for (int r = 0; r < BOARD_SIZE_Y; ++r)
         for (int c = 0; c < BOARD_SIZE_X; ++c) {
             if (isCashNumber(grid[r][c])) log.cashLeft.push_back({t + fall, grid[r][c] == CELL_PP_NUMBER});
@@ -167,9 +173,9 @@ double SimBoard::wholeBoardDrop(double t, engine::Random& rng, TurnLog& log) {
     } else if (b.widenSpawn) {
         state.currentSpawnRange += 1;
     }
-    t += DROP_REFILL_DELAY * dmOf(state);
+    t += wait(DROP_REFILL_DELAY * dmOf(state));
     planRefill(grid, rng, state, queued_, plan_);
-    return t + MergeTiming::searchAfterRefill(state.durationMultiply);
+    return t + wait(MergeTiming::searchAfterRefill(state.durationMultiply));
 }
 
 // The chain has settled: the turn end that the last tap or booster left behind.
@@ -201,7 +207,7 @@ TurnLog SimBoard::tap(Place p, engine::Random& rng) {
     grid[p.row][p.col] += 1;
     state.swapCount += 1;
     state.swapCountToCreateRainbowBlast = std::max(0, state.swapCountToCreateRainbowBlast - 1);
-    const double search = CHECK_MERGE_DELAY * dmOf(state);
+    const double search = wait(CHECK_MERGE_DELAY * dmOf(state));
     turnEnd = TurnEnd::Swap;
     const Place starts[1] = {p};
     findGroupsFrom(grid, starts, work_, groups_);
@@ -227,7 +233,7 @@ TurnLog SimBoard::numberUp(Place p, engine::Random& rng) {
     const int n = grid[p.row][p.col] + NUMBER_UP_AMOUNT;
     if (processReached(state, n).reached) log.reached.push_back(n);
     grid[p.row][p.col] = n;
-    const double search = NUMBER_UP_SEARCH_DELAY * dmOf(state);
+    const double search = wait(NUMBER_UP_SEARCH_DELAY * dmOf(state));
     turnEnd = TurnEnd::Booster;
     const Place starts[1] = {p};
     findGroupsFrom(grid, starts, work_, groups_);
@@ -244,7 +250,7 @@ TurnLog SimBoard::rearrange(engine::Random& rng) {
     log.accepted = true;
     turnEnd = TurnEnd::Booster;
     Vantor::CollectionX::shuffle(grid, rng);
-    const double search = REARRANGE_SEARCH_DELAY * dmOf(state);
+    const double search = wait(REARRANGE_SEARCH_DELAY * dmOf(state));
     searchWholeBoard();
     settleAfterChain(log, chain(search, rng, log));
     return log;
@@ -254,7 +260,7 @@ TurnLog SimBoard::hammer(engine::Random& rng) {
     TurnLog log;
     log.accepted = true;
     turnEnd = TurnEnd::Booster;
-    const double t = wholeBoardDrop(HAMMER_DELAY + hammerSeconds(dmOf(state)), rng, log);
+    const double t = wholeBoardDrop(wait(HAMMER_DELAY) + hammerSeconds(dmOf(state)), rng, log);
     searchWholeBoard();
     settleAfterChain(log, chain(t, rng, log));
     return log;

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -16,6 +18,9 @@
 // Instead of scheduling steps it adds their durations up: every happening of a turn comes with
 // its time in seconds after the turn began.
 namespace economy {
+
+// A timed step of the game ends on the first frame (1/60 s) at or after its delay.
+inline double stepSeconds(double seconds) { return std::ceil(std::max(0.0, seconds) * 60 - 1e-4) / 60; }
 
 // What one turn (a tap, a cash tile, a booster) did, with times from its start.
 struct TurnLog {
@@ -87,7 +92,8 @@ private:
 };
 
 // How long the meta pass holds the board after a coin fly-out: the delay, the flight of the
-// shots from the counters (at most this long) and the second after the hit.
-inline constexpr double COIN_FLY_OUT_SECONDS = 0.5 + 1.6 + 1.0;
+// shots from the counters to their tiles (0.6 to 1.2 s on the game's screen; its middle) and the
+// second after the hit.
+inline constexpr double COIN_FLY_OUT_SECONDS = 0.5 + 0.9 + 1.0;
 
 }  // namespace economy

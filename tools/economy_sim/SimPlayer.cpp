@@ -26,6 +26,8 @@ constexpr double GAME_OVER_LOOK_SECONDS = 2.0;  // the popup counts the score up
 constexpr double DAY_START_HOUR = 8, DAY_END_HOUR = 23;
 // A gift is taken only while it has this long left to live.
 constexpr double GIFT_MARGIN = 1.0;
+// The shop popup opens, the purchase, and it closes again.
+constexpr double BUY_BOOSTER_SECONDS = 1.5;
 
 int currencyIndex(Vantor::Currency c) { return c == Vantor::Currency::Amazon ? AMAZON : PAYPAL; }
 
@@ -183,8 +185,12 @@ void SimPlayer::playSession(int /*day*/, double start, double length) {
 void SimPlayer::tapTurn(double t) {
     lastTap_ = t;
     board_.cashTiles(places_);
-    if (places_.empty()) board_.mergingTaps(places_);
-    if (places_.empty() && boosterTurn(t)) return;
+    if (places_.empty() && model_.boosterShare > 0 && rng_.value01() < model_.boosterShare && boosterTurn(t)) return;
+    if (places_.empty()) {
+        board_.mergingTaps(places_);
+        if (!places_.empty() && model_.missShare > 0 && rng_.value01() < model_.missShare) places_.clear();
+        else if (places_.empty() && boosterTurn(t)) return;
+    }
     Place p;
     if (!places_.empty()) p = places_[static_cast<size_t>(rng_.range(0, static_cast<int>(places_.size())))];
     else p = {rng_.range(0, BOARD_SIZE_Y), rng_.range(0, BOARD_SIZE_X)};
@@ -202,20 +208,26 @@ void SimPlayer::tapTurn(double t) {
 
 bool SimPlayer::boosterTurn(double t) {
     if (!model_.boosters) return false;
-    for (BoosterType b : {BoosterType::Rearrange, BoosterType::Hammer, BoosterType::NumberUp}) {
-        const int price = BoosterHelper::getInfo(b).price;
-        if (boosters_[b] <= 0 && diamonds_ >= price) {
-            diamonds_ -= price;
-            boosters_[b] += 1;
-        }
-    }
+    constexpr BoosterType ORDER[] = {BoosterType::Rearrange, BoosterType::Hammer, BoosterType::NumberUp};
     BoosterType use = BoosterType::None;
-    for (BoosterType b : {BoosterType::Rearrange, BoosterType::Hammer, BoosterType::NumberUp})
+    for (BoosterType b : ORDER)
         if (boosters_[b] > 0) {
             use = b;
             break;
         }
-    if (use == BoosterType::None) return false;
+    if (use == BoosterType::None) {
+        // None left: buy the first one the diamonds pay for (its shop opens from its button).
+        for (BoosterType b : ORDER)
+            if (diamonds_ >= BoosterHelper::getInfo(b).price) {
+                use = b;
+                break;
+            }
+        if (use == BoosterType::None) return false;
+        act(SimAction::Kind::BuyBooster, t, -1, -1, use);
+        diamonds_ -= BoosterHelper::getInfo(use).price;
+        boosters_[use] += 1;
+        t += BUY_BOOSTER_SECONDS;
+    }
     boosters_[use] -= 1;
     TurnLog log;
     if (use == BoosterType::NumberUp) {
@@ -250,13 +262,13 @@ void SimPlayer::runTurn(const TurnLog& log, double t, const std::optional<CashEv
         CashEvent e;
     };
     std::vector<Due> due;
-    if (freeCard) due.push_back({t + FREE_CARD_DELAY, *freeCard});
+    if (freeCard) due.push_back({t + stepSeconds(FREE_CARD_DELAY), *freeCard});
     // A cash tile's event waits 0.1 s; another one leaving in that time takes its place.
     std::vector<TurnLog::CashLeft> left = log.cashLeft;
     std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
     for (size_t i = 0; i < left.size(); ++i)
         if (i + 1 == left.size() || left[i + 1].at >= left[i].at + LEVEL_EVENT_DELAY)
-            due.push_back({t + left[i].at + LEVEL_EVENT_DELAY, levelEventFor(left[i].pp)});
+            due.push_back({t + left[i].at + stepSeconds(LEVEL_EVENT_DELAY), levelEventFor(left[i].pp)});
     bool flew = false;
     if (!log.gameOver) {
         for (const CashEvent& e : board_.takeCards(boardRng_)) due.push_back({t + log.settle, e});
@@ -267,6 +279,7 @@ void SimPlayer::runTurn(const TurnLog& log, double t, const std::optional<CashEv
     for (const Due& d : due) collect(d.e, d.at);
     readyAt_ = t + log.settle + (flew ? COIN_FLY_OUT_SECONDS : 0) + FRAME;
     freeAt_ = t;
+    if (record_ && !record_->actions.empty()) record_->actions.back().ready = readyAt_;
     if (log.gameOver) gameOver(t + log.settle);
 }
 

@@ -55,6 +55,7 @@ struct SimAction {
     enum class Kind {
         Launch,      // a new session: process seed and the wall clock at the board's start
         Tap,         // row, col
+        BuyBooster,  // none of the type left: its shop, and one bought with diamonds
         Booster,     // booster type (and row, col for NumberUp)
         Collect,     // the card's plain COLLECT
         Watch,       // the card's video button
@@ -70,6 +71,7 @@ struct SimAction {
     BoosterType booster = BoosterType::None;
     uint64_t seed = 0;  // Launch
     int64_t epoch = 0;  // Launch: whole seconds at the board's start
+    double ready = 0;   // Tap, Booster: when the board accepts the next tap
     // What the screen shows just before the action.
     board::Grid grid{};
     int life = 0;

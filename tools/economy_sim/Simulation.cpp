@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "ConfigLint.h"
-#include "platform/Services.h"
 
 namespace economy {
 
@@ -88,12 +87,6 @@ std::optional<RdmConfig> loadProfile(const std::string& path, std::string* why) 
 }
 
 Report simulate(const RdmConfig& config, const SimOptions& o) {
-    // The engine reaches its store through the process's services: each player's own memory
-    // store is put there while the player plays.
-    platform::Services services;
-    platform::Services* previous = &platform::services();
-    platform::setServices(&services);
-
     Report rep;
     rep.options = o;
     std::map<std::string, EventTally> tallies;
@@ -125,7 +118,6 @@ Report simulate(const RdmConfig& config, const SimOptions& o) {
             rep.videos += v;
         }
     }
-    platform::setServices(previous);
 
     rep.playerDays = static_cast<long>(o.players) * o.days;
     double allCash = 0;
@@ -185,7 +177,9 @@ nlohmann::ordered_json Report::toJson() const {
     j["seed"] = options.seed;
     j["model"] = {{"sessionsPerDay", m.sessionsPerDay}, {"sessionMinutes", m.sessionMinutes},
                   {"tapsPerMinute", m.tapsPerMinute},   {"watchShare", m.watchShare},
-                  {"boosters", m.boosters},             {"dailyReward", m.dailyReward},
+                  {"missShare", m.missShare},
+                  {"boosters", m.boosters},             {"boosterShare", m.boosterShare},
+                  {"dailyReward", m.dailyReward},
                   {"wheel", m.wheel},                   {"giftBoxes", m.giftBoxes},
                   {"mission", m.mission},               {"videoSeconds", m.videoSeconds}};
     j["playerDays"] = playerDays;
@@ -246,7 +240,8 @@ std::string Report::toText() const {
     o << "quintile-sim: " << options.profileName << ", " << options.players << " players x " << options.days
       << " days, seed " << options.seed << "\n";
     o << "player: " << m.sessionsPerDay << " sessions/day of " << fixed(m.sessionMinutes, 1) << " min, "
-      << fixed(m.tapsPerMinute, 1) << " taps/min, watches " << percent(m.watchShare) << " of offered videos, boosters "
+      << fixed(m.tapsPerMinute, 1) << " taps/min, " << percent(m.missShare) << " of them slips, watches "
+      << percent(m.watchShare) << " of offered videos, boosters "
       << (m.boosters ? "on" : "off") << "; daily reward " << (m.dailyReward ? "on" : "off") << ", wheel "
       << (m.wheel ? "on" : "off") << ", gift boxes " << (m.giftBoxes ? "on" : "off") << ", mission "
       << (m.mission ? "on" : "off") << "\n";

@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
     app.add_option("--session-minutes", m.sessionMinutes, "mean length of a session, minutes");
     app.add_option("--taps-per-minute", m.tapsPerMinute, "taps a minute while the board is ready");
     app.add_option("--watch-share", m.watchShare, "share of offered rewarded videos watched, 0..1");
+    app.add_option("--miss-share", m.missShare, "share of taps that go to any tile instead of a merging one, 0..1");
     app.add_option("--video-seconds", m.videoSeconds, "length of one rewarded video");
     app.add_flag("--no-boosters", noBoosters, "never use boosters");
+    app.add_option("--booster-share", m.boosterShare, "share of turns spending a booster though a merge is there, 0..1");
     app.add_flag("--no-daily-reward", noDaily, "never sign in or claim the online steps");
     app.add_flag("--no-wheel", noWheel, "never spin the wheel");
     app.add_flag("--no-gift-boxes", noGifts, "never open the gift boxes");
