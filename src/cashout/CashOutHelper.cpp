@@ -45,14 +45,14 @@ void saveSecure() {
     if (auto* s = secure()) s->save();
 }
 
-// Writes v under key when it differs from was; true when it wrote.
-bool putInt(const std::string& key, int was, int v) {
-    if (was == v) return false;
+// Writes v under key when it differs from was, or always when force; true when it wrote.
+bool putInt(const std::string& key, int was, int v, bool force = false) {
+    if (was == v && !force) return false;
     writeInt(key, v, false);
     return true;
 }
-bool putDate(const std::string& key, LocalSeconds was, LocalSeconds v) {
-    if (was == v) return false;
+bool putDate(const std::string& key, LocalSeconds was, LocalSeconds v, bool force = false) {
+    if (was == v && !force) return false;
     writeDate(key, v, false);
     return true;
 }
@@ -160,16 +160,21 @@ cashout::ItemRecord CashOutHelper::loadItemRecord(Currency c, int i) {
 }
 
 void CashOutHelper::storeItemRecord(Currency c, int i, const cashout::ItemRecord& was, const cashout::ItemRecord& r) {
+    // A stage that starts writes its records even when they equal what an absent key reads
+    // as (a login date read as "now" is still absent until written).
+    auto enters = [&](RdmItemStatus s) { return was.status != r.status && r.status == static_cast<int>(s); };
+    const bool delivery = enters(RdmItemStatus::Delivery), order = enters(RdmItemStatus::PreOrder),
+               login = enters(RdmItemStatus::Login), congrats = enters(RdmItemStatus::Congrats);
     bool wrote = false;
-    wrote |= putDate(ik(PrefKeys::RDM_DATE_REDEEMED, c, i), was.dateRedeemed, r.dateRedeemed);
-    wrote |= putDate(ik(PrefKeys::RDM_DATE_START_DELIVERY, c, i), was.dateStartDelivery, r.dateStartDelivery);
-    wrote |= putInt(ik(PrefKeys::RDM_NUM_ADS_ON_DELIVERY, c, i), was.adsOnDelivery, r.adsOnDelivery);
-    wrote |= putDate(ik(PrefKeys::RDM_DATE_START_ORDER, c, i), was.dateStartOrder, r.dateStartOrder);
-    wrote |= putInt(ik(PrefKeys::RDM_NUM_ADS_ON_ORDER, c, i), was.adsOnOrder, r.adsOnOrder);
-    wrote |= putDate(ik(PrefKeys::LAST_DATE_STATUS_LOGIN, c, i), was.login.lastDate, r.login.lastDate);
-    wrote |= putInt(ik(PrefKeys::DAY_LOGGEDIN_STATUS_LOGIN, c, i), was.login.dayCount, r.login.dayCount);
-    wrote |= putInt(ik(PrefKeys::RDM_NUM_ADS_ON_STATUS_LOGIN, c, i), was.login.adsMark, r.login.adsMark);
-    wrote |= putInt(ik(PrefKeys::RDM_NUM_BREAK_PB_ON_DELIVERY, c, i), was.breakPbOnDelivery, r.breakPbOnDelivery);
+    wrote |= putDate(ik(PrefKeys::RDM_DATE_REDEEMED, c, i), was.dateRedeemed, r.dateRedeemed, congrats);
+    wrote |= putDate(ik(PrefKeys::RDM_DATE_START_DELIVERY, c, i), was.dateStartDelivery, r.dateStartDelivery, delivery);
+    wrote |= putInt(ik(PrefKeys::RDM_NUM_ADS_ON_DELIVERY, c, i), was.adsOnDelivery, r.adsOnDelivery, delivery);
+    wrote |= putDate(ik(PrefKeys::RDM_DATE_START_ORDER, c, i), was.dateStartOrder, r.dateStartOrder, order);
+    wrote |= putInt(ik(PrefKeys::RDM_NUM_ADS_ON_ORDER, c, i), was.adsOnOrder, r.adsOnOrder, order);
+    wrote |= putDate(ik(PrefKeys::LAST_DATE_STATUS_LOGIN, c, i), was.login.lastDate, r.login.lastDate, login);
+    wrote |= putInt(ik(PrefKeys::DAY_LOGGEDIN_STATUS_LOGIN, c, i), was.login.dayCount, r.login.dayCount, login);
+    wrote |= putInt(ik(PrefKeys::RDM_NUM_ADS_ON_STATUS_LOGIN, c, i), was.login.adsMark, r.login.adsMark, login);
+    wrote |= putInt(ik(PrefKeys::RDM_NUM_BREAK_PB_ON_DELIVERY, c, i), was.breakPbOnDelivery, r.breakPbOnDelivery, delivery);
     // The stage last, so that a stage is never stored without the records it reads.
     wrote |= putInt(ik(PrefKeys::RDM_ITEM_STATUS, c, i), was.status, r.status);
     if (wrote) saveSecure();
@@ -290,26 +295,26 @@ cashout::Record24h CashOutHelper::load24hRecord(Currency c) {
 
 void CashOutHelper::store24hRecord(Currency c, const cashout::Record24h& was, const cashout::Record24h& r,
                                    bool markPendingStamp) {
+    auto enters = [&](Rdm24hStatus s) { return was.status != r.status && r.status == static_cast<int>(s); };
+    const bool pending = enters(Rdm24hStatus::Pending) || markPendingStamp, processing = enters(Rdm24hStatus::Processing),
+               login = enters(Rdm24hStatus::Login), successful = enters(Rdm24hStatus::Successful);
     bool wrote = false;
-    if (was.amount != r.amount) {
+    if (was.amount != r.amount || pending) {
         if (auto* s = secure()) s->setDouble(ck(PrefKeys::AMOUNT_CASHOUT_24H, c), r.amount);
         wrote = true;
     }
-    // A pending stage that starts again within the same second still writes its start.
-    if (markPendingStamp || was.pendingStart != r.pendingStart) {
-        writeDate(ck(PrefKeys::DATE_START24H_PENDING, c), r.pendingStart, false);
-        wrote = true;
-    }
-    wrote |= putInt(ck(PrefKeys::RDM_NUM_ADS_ON_24H_PENDING, c), was.adsOnPending, r.adsOnPending);
-    wrote |= putDate(ck(PrefKeys::DATE_START24H_PROCESSING, c), was.processingStart, r.processingStart);
-    wrote |= putInt(ck(PrefKeys::RDM_NUM_ADS_ON_24H_PROCESSING, c), was.adsOnProcessing, r.adsOnProcessing);
-    wrote |= putDate(ck(PrefKeys::DATE_START24H_SUCCESSFULL, c), was.successfulDate, r.successfulDate);
-    wrote |= putDate(ck(PrefKeys::LAST_DATE_STATUS_LOGIN_24, c), was.login.lastDate, r.login.lastDate);
-    wrote |= putInt(ck(PrefKeys::DAY_LOGGEDIN_STATUS_LOGIN_24, c), was.login.dayCount, r.login.dayCount);
-    wrote |= putInt(ck(PrefKeys::RDM_NUM_ADS_ON_STATUS_LOGIN_24, c), was.login.adsMark, r.login.adsMark);
+    // Several of these read as "now" while absent: a stage that starts writes them all.
+    wrote |= putDate(ck(PrefKeys::DATE_START24H_PENDING, c), was.pendingStart, r.pendingStart, pending);
+    wrote |= putInt(ck(PrefKeys::RDM_NUM_ADS_ON_24H_PENDING, c), was.adsOnPending, r.adsOnPending, pending);
+    wrote |= putDate(ck(PrefKeys::DATE_START24H_PROCESSING, c), was.processingStart, r.processingStart, processing);
+    wrote |= putInt(ck(PrefKeys::RDM_NUM_ADS_ON_24H_PROCESSING, c), was.adsOnProcessing, r.adsOnProcessing, processing);
+    wrote |= putDate(ck(PrefKeys::DATE_START24H_SUCCESSFULL, c), was.successfulDate, r.successfulDate, successful);
+    wrote |= putDate(ck(PrefKeys::LAST_DATE_STATUS_LOGIN_24, c), was.login.lastDate, r.login.lastDate, login);
+    wrote |= putInt(ck(PrefKeys::DAY_LOGGEDIN_STATUS_LOGIN_24, c), was.login.dayCount, r.login.dayCount, login);
+    wrote |= putInt(ck(PrefKeys::RDM_NUM_ADS_ON_STATUS_LOGIN_24, c), was.login.adsMark, r.login.adsMark, login);
     wrote |= putInt(ck(PrefKeys::RDM_24H_STATUS, c), was.status, r.status);
     if (wrote) saveSecure();
-    if (markPendingStamp) ServerTimeHelper::markTimestamp(getKeySTimestampStartPending24h(c));
+    if (pending) ServerTimeHelper::markTimestamp(getKeySTimestampStartPending24h(c));
 }
 
 // ---- the Amazon introduction ----
