@@ -43,6 +43,23 @@ Image* addProgressBar(Node& parent, const std::string& name, Vec2 size, Vec2 pos
     return fill;
 }
 
+Button* addVideoButton(Node& parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos,
+                       std::function<void()> onClick) {
+    using ::ui::ButtonStyle;
+    auto* b = ::ui::addButton(parent, name, label, size, pos, ButtonStyle::Orange, std::move(onClick));
+    const float d = size.y * 0.52f, iconX = -size.x * 0.5f + d * 0.5f + 18;
+    ::ui::addCircle(*b, "PlayBack", Color(1, 1, 1, 0.9f), d, {iconX, -4});
+    ::ui::addPolygon(*b, "Play", ::ui::lipColor(ButtonStyle::Orange), ::ui::playTriangles(d * 0.42f), {iconX + d * 0.05f, -4});
+    if (Node* l = b->find("Label")) {
+        // The label takes the room right of the mark.
+        const float left = iconX + d * 0.5f + 8, right = size.x * 0.5f - 16;
+        l->setPosition({(left + right) * 0.5f, -2});
+        l->setSize({right - left, size.y});
+        if (auto* t = dynamic_cast<Text*>(l)) t->setWordWrap(false);  // shrinks to fit instead
+    }
+    return b;
+}
+
 Slider* addAdsSlider(Node& parent, const std::string& name, Vec2 size, Vec2 pos) {
     auto* s = parent.add<Slider>(name, size);
     s->setPosition(pos);

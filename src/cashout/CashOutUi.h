@@ -6,6 +6,7 @@
 #include "app/Currency.h"
 #include "app/ItemNode.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/widgets/Button.h"
 #include "platform/engine/widgets/Image.h"
 #include "platform/engine/widgets/InputField.h"
 #include "platform/engine/widgets/Slider.h"
@@ -34,6 +35,9 @@ engine::Node* addCurrencyBadge(engine::Node& parent, const std::string& name, Va
 ItemNode* addCurrencyIcons(engine::Node& parent, const std::string& name, float diameter, engine::Vec2 pos = {});
 // A rounded track with a horizontal fill; returns the fill (its fillAmount is the progress).
 engine::Image* addProgressBar(engine::Node& parent, const std::string& name, engine::Vec2 size, engine::Vec2 pos = {});
+// An orange button with a play mark: a rewarded video is involved.
+engine::Button* addVideoButton(engine::Node& parent, const std::string& name, const std::string& label, engine::Vec2 size,
+                               engine::Vec2 pos, std::function<void()> onClick);
 // A read-only slider.
 engine::Slider* addAdsSlider(engine::Node& parent, const std::string& name, engine::Vec2 size, engine::Vec2 pos = {});
 // A label that wraps, centred.

@@ -77,11 +77,8 @@ void ILvCashOut::build() {
         statusDelivery.textAskWatchAd = look::addWrappedText(*v, "TextAskWatchAd", "", 38, {860, 90}, {0, -10})->ref<Text>();
         statusDelivery.barFill = look::addProgressBar(*v, "Bar", {520, 50}, {-160, 100})->ref<Image>();
         statusDelivery.textAdCount = addText(*v, "TextAdCount", "", 34, {500, 50}, {-160, 98}, palette::TEXT, true)->ref<Text>();
-        auto* watch = addButton(*v, "ButtonDeliveryWatchAd", "WATCH", {280, 110}, {300, 100}, ButtonStyle::Orange,
-                                call(&ILvCashOut::onClickButtonDeliveryWatchAd));
-        addCircle(*watch, "PlayBack", Color(1, 1, 1, 0.9f), 56, {-92, -4});
-        addPolygon(*watch, "Play", lipColor(ButtonStyle::Orange), playTriangles(24), {-89, -4});
-        if (Node* label = watch->find("Label")) label->setPosition({30, -2});
+        look::addVideoButton(*v, "ButtonDeliveryWatchAd", "WATCH", {280, 110}, {300, 100},
+                             call(&ILvCashOut::onClickButtonDeliveryWatchAd));
     }
     {  // Pre-order
         Node* v = addView(*this, "StatusCashOutPreOrder");
@@ -91,7 +88,7 @@ void ILvCashOut::build() {
                              palette::TEXT_MUTED);
         addText(*v, "TextTimeCaption", "Order time left", 30, {300, 44}, {-200, 90}, palette::TEXT_MUTED, true);
         statusPreOrder.textTimeLeft = addText(*v, "TextTimeLeft", "", 48, {300, 64}, {-200, 136}, palette::TEXT, true)->ref<Text>();
-        addButton(*v, "ButtonRequestOrder", "ORDER NOW", {320, 110}, {260, 110}, ButtonStyle::Blue,
+        addButton(*v, "ButtonRequestOrder", "ORDER", {320, 110}, {260, 110}, ButtonStyle::Blue,
                   call(&ILvCashOut::onClickButtonRequestOrder));
     }
     {  // Congratulation

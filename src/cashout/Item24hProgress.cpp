@@ -25,7 +25,7 @@ Item24hProgress::Item24hProgress(std::string name, const std::string& title, boo
     }
     auto* names = add<ItemNode>("NodeTextName_OutOrder");
     names->positive = addText(*names, "TextName", title, 34, {280, 50}, {0, 80}, palette::TEXT, true)->ref();
-    auto* out = cashout::look::addWrappedText(*names, "TextOutOrder", outOfOrderText, 26, {300, 120}, {0, 110},
+    auto* out = cashout::look::addWrappedText(*names, "TextOutOrder", outOfOrderText, 28, {300, 120}, {0, 110},
                                               palette::TEXT_MUTED);
     names->negative = out->ref();
     textOutOrder = out->ref<Text>();

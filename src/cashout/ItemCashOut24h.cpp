@@ -17,7 +17,8 @@ using cashout::View24h;
 namespace look = cashout::look;
 
 namespace {
-constexpr float VIEW_Y = 150;  // the views sit under the progress
+constexpr float VIEW_Y = 170;     // the views sit under the progress
+constexpr float PROGRESS_Y = -150;
 
 Node* addView(Node& row, const char* name) {
     auto* v = row.add<Node>(name);
@@ -31,13 +32,6 @@ Text* addAmount(Node& view) { return addShadowedText(view, "TextAmount", "$0", 8
 
 ItemNode* addIcons(Node& view) { return look::addCurrencyIcons(view, "NodePPAM", 80, {-400, -60}); }
 
-Button* addWatchButton(Node& view, const char* name, std::function<void()> onClick) {
-    auto* b = addButton(view, name, "WATCH", {270, 104}, {310, -60}, ButtonStyle::Orange, std::move(onClick));
-    addCircle(*b, "PlayBack", Color(1, 1, 1, 0.9f), 54, {-88, -4});
-    addPolygon(*b, "Play", lipColor(ButtonStyle::Orange), playTriangles(22), {-85, -4});
-    if (Node* label = b->find("Label")) label->setPosition({30, -2});
-    return b;
-}
 }  // namespace
 
 ItemCashOut24h::ItemCashOut24h(Vantor::Currency c) : Node(CLASS_NAME), currency(c) {
@@ -52,7 +46,6 @@ void ItemCashOut24h::build() {
         frame->outlineColor = palette::GOLD;
         frame->outlineThickness = 5;
     }
-    look::addCurrencyBadge(*this, "IconCurrency", currency, 90, {-WIDTH * 0.5f + 80, -HEIGHT * 0.5f + 76});
     addShadowedText(*this, "TextTitle", "24H CASH OUT", 48, {600, 70}, {0, -HEIGHT * 0.5f + 70});
     auto* cd = add<CashOutCountdown>();
     countdown_ = cd->ref<CashOutCountdown>();
@@ -60,7 +53,7 @@ void ItemCashOut24h::build() {
         CountdownLabel("Order Delivery Time: <size=40><color=#76C7FF>", &CashOutHelper::appendFormattedTime, "</color></size>");
 
     auto* progress = add<ItemNode>("NodeProgressNormal_Login");
-    progress->setPosition({0, -100});
+    progress->setPosition({0, PROGRESS_Y});
     auto* normal = progress->add<Node>("ProgressNormal");
     progress->positive = normal->ref();
     auto* track = addImage(*normal, "ProgressTrack", look::BAR_TRACK, {600, 20}, {0, 0}, 10);
@@ -77,9 +70,21 @@ void ItemCashOut24h::build() {
         normal->add<Item24hProgress>("ItemProgressProcessing", "Processing", true, outOfOrder)->ref<Item24hProgress>();
     itemProgressSuccessful =
         normal->add<Item24hProgress>("ItemProgressSuccessful", "Successful", false, "")->ref<Item24hProgress>();
-    itemProgressPending->setPosition({-300, 0});
-    itemProgressProcessing->setPosition({0, 0});
-    itemProgressSuccessful->setPosition({300, 0});
+    const float stepX[] = {-300, 0, 300};
+    int i = 0;
+    for (Item24hProgress* step : {itemProgressPending.get(), itemProgressProcessing.get(), itemProgressSuccessful.get()}) {
+        const float x = stepX[i++];
+        step->setPosition({x, 0});
+        // A step's order time and out-of-order text are centred on the row, not on the step.
+        if (Text* t = step->textOrderTime.get()) {
+            t->setPosition({-x, -80});
+            t->setSize({800, 50});
+        }
+        if (Text* t = step->textOutOrder.get()) {
+            t->setPosition({-x, 140});
+            t->setSize({840, 80});
+        }
+    }
     auto* login = progress->add<Node>("ProgressLogin");
     addShadowedText(*login, "TextLoginTitle", "Daily check-in", 56, {800, 80}, {0, -10}, palette::GOLD);
     look::addWrappedText(*login, "TextLoginInfo", "Watch 10 videos on a day, then come back the next day", 34, {820, 60},
@@ -96,7 +101,7 @@ void ItemCashOut24h::build() {
         status24hPending.textAsk = look::addWrappedText(*v, "TextAsk", "", 36, {860, 70}, {0, 30})->ref<Text>();
         status24hPending.numAdsSlider = look::addAdsSlider(*v, "NumAdsSlider", {560, 30}, {-140, 110})->ref<Slider>();
         status24hPending.textNumAds = addText(*v, "TextNumAds", "", 36, {200, 50}, {280, 110}, palette::TEXT, true)->ref<Text>();
-        addWatchButton(*v, "ButtonWatchAdPending", [self] {
+        look::addVideoButton(*v, "ButtonWatchAdPending", "WATCH", {270, 104}, {310, -60}, [self] {
             if (ItemCashOut24h* r = self.get()) r->onClickButtonWatchAdPending();
         });
     }
@@ -109,7 +114,7 @@ void ItemCashOut24h::build() {
         status24hProcessing.numAdsSlider = look::addAdsSlider(*v, "NumAdsSlider", {560, 30}, {-140, 110})->ref<Slider>();
         status24hProcessing.textNumAds =
             addText(*v, "TextNumAds", "", 36, {200, 50}, {280, 110}, palette::TEXT, true)->ref<Text>();
-        addWatchButton(*v, "ButtonWatchAdProcessing", [self] {
+        look::addVideoButton(*v, "ButtonWatchAdProcessing", "WATCH", {270, 104}, {310, -60}, [self] {
             if (ItemCashOut24h* r = self.get()) r->onClickButtonWatchAdProcessing();
         });
     }

@@ -41,7 +41,7 @@ struct Status24hCongrats {
 // progress. It evaluates its stage through the 24-hour rules and stores what changed.
 class ItemCashOut24h : public engine::Node {
 public:
-    static constexpr float WIDTH = 920, HEIGHT = 640;
+    static constexpr float WIDTH = 920, HEIGHT = 700;
     static constexpr const char* CLASS_NAME = "ItemCashOut24h";
     static constexpr const char* PENDING_AD_ID = "24h_pending";
     static constexpr const char* PROCESSING_AD_ID = "24h_processing";
