@@ -50,13 +50,15 @@ std::string profileWith21Items() {
            R"(],"pop_rules":[{"name":"event_with_rate","pick_condition":"direct","param":"100","event":"ComboPP"}],"cash_rule":{"name":"cost_total","params":[{"param":"0,0.1,0.5"}]}}]}})";
 }
 
+// Draws nothing: what is measured is the game's and the widgets' side of a frame.
 class NullRenderer : public engine::Renderer {
 public:
     void fillRect(const engine::Affine&, const engine::Rect&, engine::Color, float) override {}
     void strokeRect(const engine::Affine&, const engine::Rect&, engine::Color, float, float) override {}
     void fillEllipse(const engine::Affine&, const engine::Rect&, engine::Color) override {}
     void fillTriangles(const engine::Affine&, const engine::Vec2*, size_t, engine::Color) override {}
-    void drawText(const engine::Affine&, engine::Vec2, std::string_view, float, engine::Color, bool) override {}
+    void drawText(const engine::Affine&, engine::Vec2, std::string_view, float, engine::Color, bool) override { ++texts; }
+    long texts = 0;
     void pushClip(const engine::Rect&) override {}
     void popClip() override {}
 };
@@ -93,9 +95,13 @@ struct CashOutWorld {
     }
 };
 
-// Opening the list: the popup, its 20 rows evaluated from their records, laid out.
+// Opening the list: the popup, its 20 rows evaluated from their records and laid out; with
+// draw:1 also its first frame, updated and drawn (every label laid out), to a renderer that
+// draws nothing.
 void BM_OpenCashOutList20(benchmark::State& state) {
     CashOutWorld w;
+    NullRenderer r;
+    const bool draw = state.range(0) != 0;
     if (RdmApi::GetRdmStatus() != RdmStatus::RDM_OPEN) {
         state.SkipWithError("the reward engine did not open");
         return;
@@ -104,15 +110,23 @@ void BM_OpenCashOutList20(benchmark::State& state) {
     for (auto _ : state) {
         PopupCashOut* p = w.cg->showPopupCashOutPP();
         rows = p ? p->rows.size() : 0;
+        if (draw && p) {
+            w.frames(1);
+            // As it looks once faded in: every row and label is drawn.
+            p->setAlpha(1);
+            if (engine::Node* panel = p->animatedPanel.get()) panel->setScale(1);
+            w.world.render(r);
+        }
         state.PauseTiming();
         if (p) p->destroy();
         w.frames(1);
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
+    if (draw) state.counters["texts_drawn"] = benchmark::Counter(static_cast<double>(r.texts), benchmark::Counter::kAvgIterations);
     if (rows != 20) state.SkipWithError("the list did not have 20 rows");
 }
-BENCHMARK(BM_OpenCashOutList20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCashOutList20)->Arg(0)->Arg(1)->ArgName("draw")->Unit(benchmark::kMillisecond);
 
 // Frames with the list open and one row counting its delivery day down, for ten seconds of
 // countdown per iteration: allocations per countdown second, with and without drawing.
