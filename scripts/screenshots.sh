@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from a real window under a virtual display:
-# the deal, a merge chain in flight, game over, and (against the local reward server) the
-# cash-out lists with a row in each stage and the 24-hour cash-out's row.
+# the deal, a merge chain in flight, and game over; then, against the local reward server,
+# the cash counters with cash tiles on the board, a card reward popup counting up, the icons
+# flying into the counter, the cash-out lists with a row in each stage and the 24-hour
+# cash-out's row.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 OUT="${1:-$ROOT/docs/screenshots}"
 BIN="${QUINTILE_BIN:-$ROOT/build/quintile}"
+SERVER="${QUINTILE_SERVER_BIN:-$(dirname "$BIN")/tools/reward_server/quintile-reward-server}"
 mkdir -p "$OUT"
 DATA="$(mktemp -d)"
-trap 'rm -rf "$DATA"' EXIT
+SERVER_PID=""
+trap '[[ -n "$SERVER_PID" ]] && kill "$SERVER_PID" 2>/dev/null; rm -rf "$DATA"' EXIT
 cat >"$DATA/script.jsonl" <<JSON
 {"cmd":"set_pref","store":"plain","key":"tut_gameplay","type":"int","value":1}
 {"cmd":"until","what":"scene:Game","timeout":6}
@@ -38,32 +42,57 @@ JSON
 xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy \
   "$BIN" --virtual-time --no-reward-server --seed 7 --data-dir "$DATA" --script "$DATA/script.jsonl" 2>"$DATA/err.txt" \
   | tee "$DATA/answers.txt"
-if grep -q '"ok":false' "$DATA/answers.txt"; then
-  echo "a command failed; see above" >&2
-  tail -20 "$DATA/err.txt" >&2
-  exit 1
-fi
+check() {
+  if grep -q '"ok":false' "$DATA/$1"; then
+    echo "a command failed; see above" >&2
+    tail -20 "$DATA/err.txt" >&2
+    exit 1
+  fi
+}
+check answers.txt
 
-# The cash-out screens need the cash features: the local reward server on a key of its own.
-SERVER="$ROOT/build/tools/reward_server/quintile-reward-server"
-if [[ ! -x "$SERVER" ]]; then
-  echo "no local reward server in the build: cash-out screenshots skipped" >&2
-  exit 0
-fi
+# The cash features, on a fresh data folder against the local reward server (full profile).
 CASH="$DATA/cash"
 mkdir -p "$CASH"
 chmod 700 "$CASH"
-KEYFILE="$CASH/reward.key"
-# tr ends on SIGPIPE once head has its 16 characters: that status is expected.
-(umask 077; { LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 16 || true; } >"$KEYFILE")
-PORTFILE="$CASH/port.txt"
-"$SERVER" --port 0 --key-file "$KEYFILE" --config "$ROOT/tools/reward_server/profiles/full.json" \
-  --db "$CASH/reward_server.db" --quiet >"$PORTFILE" 2>"$CASH/server_err.txt" &
+(umask 077; { LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 16 || true; } >"$CASH/reward.key")
+"$SERVER" --port 0 --key-file "$CASH/reward.key" --config "$ROOT/tools/reward_server/profiles/full.json" \
+  --db "$CASH/server.db" --quiet >"$CASH/port.txt" 2>"$CASH/server.err" &
 SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null || true; rm -rf "$DATA"' EXIT
-for _ in $(seq 50); do [[ -s "$PORTFILE" ]] && break; sleep 0.1; done
-PORT="$(head -n1 "$PORTFILE" | tr -dc '0-9')"
+for _ in $(seq 50); do [[ -s "$CASH/port.txt" ]] && break; sleep 0.1; done
+PORT="$(head -n1 "$CASH/port.txt" | tr -dc '0-9')"
+cat >"$DATA/cash.jsonl" <<JSON
+{"cmd":"set_pref","store":"plain","key":"tut_gameplay","type":"int","value":1}
+{"cmd":"set_pref","store":"plain","key":"tut_free_pp","type":"int","value":1}
+{"cmd":"advance","seconds":2.5}
+{"cmd":"rdm","add_cash":{"currency":"PayPal","amount":3.5}}
+{"cmd":"rdm","add_cash":{"currency":"Amazon","amount":1.25}}
+{"cmd":"until","what":"scene:Game","timeout":6}
+{"cmd":"until","what":"idle","timeout":6}
+{"cmd":"advance","seconds":1}
+{"cmd":"set_board","numbers":[[1,2,3,1,2],[2,-11,2,3,1],[3,3,1,2,3],[1,2,3,-12,2],[2,1,2,1,3]]}
+{"cmd":"advance","seconds":1.5}
+{"cmd":"screenshot","path":"$OUT/cash_counters.png"}
+{"cmd":"tap","row":0,"col":0}
+{"cmd":"until","what":"popup:PopupCardReward","timeout":5}
+{"cmd":"advance","seconds":0.6}
+{"cmd":"screenshot","path":"$OUT/card_reward.png"}
+{"cmd":"advance","seconds":1.2}
+{"cmd":"click","name":"PopupCardReward/ButtonCollect"}
+{"cmd":"advance","seconds":0.45}
+{"cmd":"screenshot","path":"$OUT/cash_fly_in.png"}
+{"cmd":"quit"}
+JSON
+xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy \
+  "$BIN" --virtual-time --seed 7 --data-dir "$CASH" --reward-server "http://127.0.0.1:$PORT" \
+  --reward-key-file "$CASH/reward.key" --script "$DATA/cash.jsonl" 2>"$DATA/err.txt" | tee "$DATA/cash_answers.txt"
+check cash_answers.txt
 
+# The cash-out screens, on a data folder of their own against the same server: records put in
+# place through the driver, then each list.
+OUTS="$DATA/cashout"
+mkdir -p "$OUTS"
+chmod 700 "$OUTS"
 # One record value of the encrypted store.
 rec() { printf '{"cmd":"set_pref","store":"encrypted","key":"%s","type":"%s","value":%s}\n' "$1" "$2" "$3"; }
 {
@@ -75,14 +104,16 @@ rec() { printf '{"cmd":"set_pref","store":"encrypted","key":"%s","type":"%s","va
   echo '{"cmd":"rdm","add_cash":{"currency":"PayPal","amount":32.5}}'
   echo '{"cmd":"rdm","add_cash":{"currency":"Amazon","amount":18.4}}'
   echo '{"cmd":"rdm","add_ads":120}'
-  # PayPal: $50 to redeem, $100 in delivery (120 of its 300 videos), $200 pre-ordered.
+  # PayPal, its 24-hour cash-out behind it (so its counter opens the list): $50 to redeem, $100
+  # in delivery (120 of its 300 videos), $200 pre-ordered.
+  rec rdm_24h_statusPayPal int 6
   rec rdm_item_statusPayPal2 int 1
   rec rdm_date_start_deliveryPayPal2 string '"2026-12-24 06:35:12"'
   rec rdm_num_ads_on_deliveryPayPal2 int 0
   rec rdm_item_statusPayPal3 int 2
   rec rdm_date_start_orderPayPal3 string '"2026-12-23 18:20:40"'
   rec rdm_num_ads_on_orderPayPal3 int 100
-  echo '{"cmd":"click","name":"ButtonCashOutPP"}'
+  echo '{"cmd":"click","name":"UIDirectorCashPP"}'
   echo '{"cmd":"until","what":"popup:PopupCashOut","timeout":5}'
   echo '{"cmd":"advance","seconds":0.5}'
   echo "{\"cmd\":\"screenshot\",\"path\":\"$OUT/cashout_list.png\"}"
@@ -95,7 +126,7 @@ rec() { printf '{"cmd":"set_pref","store":"encrypted","key":"%s","type":"%s","va
   rec rdm_num_ads_on_status_loginAmazon1 int 114
   rec rdm_item_statusAmazon2 int 4
   rec rdm_date_redeemedAmazon2 string '"2026-12-20 12:00:00"'
-  echo '{"cmd":"click","name":"ButtonCashOutAM"}'
+  echo '{"cmd":"click","name":"UIDirectorCashAM"}'
   echo '{"cmd":"until","what":"popup:PopupCashOut","timeout":5}'
   echo '{"cmd":"advance","seconds":0.5}'
   echo "{\"cmd\":\"screenshot\",\"path\":\"$OUT/cashout_stages.png\"}"
@@ -106,17 +137,13 @@ rec() { printf '{"cmd":"set_pref","store":"encrypted","key":"%s","type":"%s","va
   rec amount_cashout_24hPayPal double 12.3
   rec date_start24h_processingPayPal string '"2026-12-24 07:12:30"'
   rec rdm_num_ads_on_24h_processingPayPal int 86
-  echo '{"cmd":"click","name":"ButtonCashOutPP"}'
+  echo '{"cmd":"click","name":"UIDirectorCashPP"}'
   echo '{"cmd":"until","what":"popup:PopupCashOut","timeout":5}'
   echo '{"cmd":"advance","seconds":0.5}'
   echo "{\"cmd\":\"screenshot\",\"path\":\"$OUT/cashout_24h.png\"}"
   echo '{"cmd":"quit"}'
-} >"$CASH/script.jsonl"
+} >"$DATA/cashout.jsonl"
 xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy \
-  "$BIN" --virtual-time --seed 7 --data-dir "$CASH" --reward-server "http://127.0.0.1:$PORT" --reward-key-file "$KEYFILE" \
-  --script "$CASH/script.jsonl" 2>"$CASH/err.txt" | tee "$CASH/answers.txt"
-if grep -q '"ok":false' "$CASH/answers.txt"; then
-  echo "a cash-out command failed; see above" >&2
-  tail -20 "$CASH/err.txt" >&2
-  exit 1
-fi
+  "$BIN" --virtual-time --seed 7 --data-dir "$OUTS" --reward-server "http://127.0.0.1:$PORT" \
+  --reward-key-file "$CASH/reward.key" --script "$DATA/cashout.jsonl" 2>"$DATA/err.txt" | tee "$DATA/cashout_answers.txt"
+check cashout_answers.txt

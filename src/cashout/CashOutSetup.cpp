@@ -15,8 +15,9 @@
 #include "cashout/PopupInputEmail24h.h"
 #include "cashout/PopupOrderRequest.h"
 #include "cashout/PopupRedeem24h.h"
+#include "cashout/UIDirectorCashAM.h"
+#include "cashout/UIDirectorCashPP.h"
 #include "reward_engine/RdmApi.h"
-#include "ui/IngameUI.h"
 #include "ui/ResourceLoader.h"
 #include "ui/UiLinks.h"
 
@@ -72,19 +73,10 @@ void registerCashOutResources(engine::World& world) {
     r.registerFactory(Tutorial24hMenu::CLASS_NAME, [] { return std::make_unique<Tutorial24hMenu>(); });
     r.registerFactory(TutorialOpen24hAM::CLASS_NAME, [] { return std::make_unique<TutorialOpen24hAM>(); });
 
-    BoardHooks& hooks = BoardHooks::defaults();
-    hooks.checkToOpen24hAM = &CashOut24hTriggers::checkToOpen24hAM;
-    // The gate applied to the board also sets the HUD's 24-hour button up; a set-up already
-    // there (another part's) runs first.
-    static std::function<void(bool)> before;
-    static bool chained = false;
-    if (!chained) {
-        before = hooks.setupForRdm;
-        chained = true;
-    }
-    hooks.setupForRdm = [](bool isRdmEnabled) {
-        if (before) before(isRdmEnabled);
-        if (IngameUI* hud = IngameUI::instance) hud->setupButton24hEvent(isRdmEnabled);
+    BoardHooks::defaults().checkToOpen24hAM = &CashOut24hTriggers::checkToOpen24hAM;
+    CashOutRedeem::refreshCashCounters = [] {
+        UIDirectorCashPP::refreshAll();
+        UIDirectorCashAM::refreshAll();
     };
 
     auto& links = ui::links();

@@ -11,8 +11,6 @@ CashOutTutorial::CashOutTutorial(std::string name, const std::string& title, con
     : TutorialDirector(std::move(name)) {
     TutorialItem* page = addPage("Page1");
     addImage(*page, "Dim", Color(0, 0, 0, 0.72f), size());
-    auto* receiver = page->add<TouchDownOneTime>("TouchReceiver", size());
-    touchReceiver = receiver->ref<TouchDownOneTime>();
     auto* panel = addPanel(*page, "Panel", {900, 520}, {0, -80});
     addShadowedText(*panel, "TextTitle", title, 64, {820, 100}, {0, -160}, palette::GOLD);
     cashout::look::addWrappedText(*panel, "TextMessage", message, 44, {820, 200}, {0, 10});
@@ -20,6 +18,10 @@ CashOutTutorial::CashOutTutorial(std::string name, const std::string& title, con
     page->buttonSkip = addButton(*page, "ButtonSkip", "Skip", {260, 100},
                                  {REFERENCE_WIDTH * 0.5f - 170, -REFERENCE_HEIGHT * 0.5f + 170}, ButtonStyle::Grey, nullptr)
                            ->ref<Button>();
+    // Over the page, and not part of it: the page stops taking touches as soon as it leaves.
+    auto* receiver = add<TouchDownOneTime>("TouchReceiver", size());
+    touchReceiver = receiver->ref<TouchDownOneTime>();
+    receiver->setAsFirstSibling();
 }
 
 Tutorial24hMenu::Tutorial24hMenu()

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rdm_e2e/LocalRewardServer.h"
+#include "RewardServerFixture.h"
 #include "support/Quintile.h"
 
 using nlohmann::json;
@@ -37,28 +37,37 @@ Step addAds(int n) { return cmd({{"cmd", "rdm"}, {"add_ads", n}}); }
 
 class CashOutEndToEnd : public ::testing::Test {
 protected:
-    rdme2e::LocalRewardServer server;
+    rdme2e::Server server;
     TempDir data;
     std::vector<json> answers;
+
+    // While PayPal's 24-hour redeem is open its counter leads there; the item flows start with
+    // a player whose 24-hour cash-out is behind them, so the counter opens the list.
+    bool payPal24hDone = true;
 
     // One run of the game on the data folder: boots at the local time `at` (the gameplay
     // tutorial marked seen), waits for the reward engine, then runs the steps. Answers in
     // `answers`, one per step.
     void play(const std::string& at, const std::vector<Step>& steps) {
+        const json done = {{"cmd", "set_pref"}, {"store", "encrypted"}, {"key", "rdm_24h_statusPayPal"}, {"type", "int"}, {"value", 6}};
         std::vector<Step> all = {until("scene:Game"), clockAt(at),
                                  cmd({{"cmd", "set_pref"}, {"store", "plain"}, {"key", "tut_gameplay"}, {"type", "int"}, {"value", 1}}),
-                                 advance(3), cmd({{"cmd", "ads"}, {"rewarded", "complete"}})};
+                                 cmd(payPal24hDone ? done : json{{"cmd", "state"}}), advance(3),
+                                 cmd({{"cmd", "ads"}, {"rewarded", "complete"}})};
         all.insert(all.end(), steps.begin(), steps.end());
         std::vector<std::string> lines;
         for (const auto& s : all) lines.push_back(s.cmd.dump());
-        auto r = testsupport::runQuintile(data.path, lines, server.flags());
+        // Every run deals a new game: the cash-out records are what carries over.
+        auto flags = server.flags();
+        flags.push_back("--no-resume");
+        auto r = testsupport::runQuintile(data.path, lines, flags);
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         ASSERT_EQ(r.answers.size(), all.size()) << r.stderrText;
         for (size_t i = 0; i < all.size(); ++i)
             if (!all[i].mayFail) {
                 EXPECT_TRUE(r.answers[i].value("ok", false)) << all[i].cmd.dump() << " -> " << r.answers[i].dump();
             }
-        answers.assign(r.answers.begin() + 5, r.answers.end());
+        answers.assign(r.answers.begin() + 6, r.answers.end());
     }
     const json& last() { return answers.back(); }
     std::string itemStage(const json& snapshot, const std::string& index) {
@@ -67,12 +76,12 @@ protected:
 
     static std::vector<Step> redeemItem(int index) {
         const std::string row = "PopupCashOut/ILvCashOut" + std::to_string(index);
-        return {click("ButtonCashOutPP"),         until("popup:PopupCashOut"),      click(row + "/ButtonRedeem"),
+        return {click("UIDirectorCashPP"),         until("popup:PopupCashOut"),      click(row + "/ButtonRedeem"),
                 until("popup:PopupInputEmail"),   typeIn("InputEmail", ACCOUNT),    typeIn("InputConfirmEmail", ACCOUNT),
                 click("PopupInputEmail/ButtonGo"), advance(2),                       click("PopupCashOut/ButtonClose"),
                 advance(1)};
     }
-    static std::vector<Step> openList() { return {click("ButtonCashOutPP"), until("popup:PopupCashOut")}; }
+    static std::vector<Step> openList() { return {click("UIDirectorCashPP"), until("popup:PopupCashOut")}; }
     static std::vector<Step> closeList() { return {click("PopupCashOut/ButtonClose"), advance(1)}; }
     static std::vector<Step> join(std::initializer_list<std::vector<Step>> lists) {
         std::vector<Step> out;
@@ -89,6 +98,7 @@ protected:
 }  // namespace
 
 TEST_F(CashOutEndToEnd, AFreshInstallReadsTheDefaultsAndThePayPalWindowOpensOnce) {
+    payPal24hDone = false;
     play("2026-12-24T10:00:00", {state(), prefs("encrypted"), click("Button24hEvent"), until("popup:PopupRedeem24h"),
                                  prefs("encrypted"), click("PopupRedeem24h/ButtonClose"), advance(1),
                                  clockAt("2026-12-24T11:30:00"), click("Button24hEvent"), advance(1), prefs("encrypted"),
@@ -220,6 +230,7 @@ TEST_F(CashOutEndToEnd, ARefusalAndADroppedConnectionLeaveTheItemAndTheBalance) 
 }
 
 TEST_F(CashOutEndToEnd, TheWholePayPal24HourCashOut) {
+    payPal24hDone = false;
     play("2026-12-24T10:00:00",
          {addCash("PayPal", 12), click("Button24hEvent"), until("popup:PopupRedeem24h"), click("PopupRedeem24h/ButtonFillAccount"),
           until("popup:PopupInputEmail24h"), typeIn("InputEmail", ACCOUNT), typeIn("InputConfirmEmail", ACCOUNT),

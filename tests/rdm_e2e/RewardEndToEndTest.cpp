@@ -1,16 +1,18 @@
 // The game's reward engine against the local reward server, through the headless binary.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <filesystem>
 #include <memory>
 
-#include "rdm_e2e/LocalRewardServer.h"
+#include "RewardServerFixture.h"
 #include "support/Quintile.h"
 
 using nlohmann::json;
 using testsupport::runQuintile;
 using testsupport::TempDir;
-using Server = rdme2e::LocalRewardServer;
+using rdme2e::Server;
 using rdme2e::kKey;
 
 namespace {

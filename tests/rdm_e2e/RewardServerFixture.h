@@ -1,25 +1,27 @@
 #pragma once
-// The local reward server in-process, on a free loopback port, with its admin endpoints.
+// The local reward server in-process on a free loopback port, with its admin endpoints, for
+// tests that run the game binary against it.
+#include <gtest/gtest.h>
+
 #include <httplib.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "RewardServer.h"
 #include "support/Quintile.h"
 
 namespace rdme2e {
 
+using nlohmann::json;
+
 inline const std::string kKey = "Qn7dE2e5TestKey1";
 
-struct LocalRewardServer {
+struct Server {
     testsupport::TempDir dir;
     std::unique_ptr<rewardserver::RewardServer> server;
-    explicit LocalRewardServer(const std::string& profile = "full.json") {
+    explicit Server(const std::string& profile = "full.json") {
         rewardserver::ServerOptions o;
         o.key = kKey;
         o.profilesDir = std::string(QUINTILE_SOURCE_DIR) + "/tools/reward_server/profiles";
@@ -33,23 +35,23 @@ struct LocalRewardServer {
             EXPECT_TRUE(server->start());
         }
     }
-    ~LocalRewardServer() {
+    ~Server() {
         if (server) server->stop();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
-    nlohmann::json admin(const std::string& path, const nlohmann::json& body) {
+    json admin(const std::string& path, const json& body) {
         httplib::Client c("127.0.0.1", server->port());
         auto r = c.Post(path.c_str(), body.dump(), "application/json");
-        return r ? nlohmann::json::parse(r->body, nullptr, false) : nlohmann::json();
+        return r ? json::parse(r->body, nullptr, false) : json();
     }
-    nlohmann::json get(const std::string& path) {
+    json requests() { return get("/admin/requests"); }
+    // Every stored redeem request (the server's SQLite rows).
+    json redeems() { return get("/admin/redeems")["redeems"]; }
+    json get(const std::string& path) {
         httplib::Client c("127.0.0.1", server->port());
         auto r = c.Get(path.c_str());
-        return r ? nlohmann::json::parse(r->body, nullptr, false) : nlohmann::json();
+        return r ? json::parse(r->body, nullptr, false) : json();
     }
-    nlohmann::json requests() { return get("/admin/requests"); }
-    // Every stored redeem request (the server's SQLite rows).
-    nlohmann::json redeems() { return get("/admin/redeems")["redeems"]; }
     size_t configRequests() { return requests()["config"].size(); }
     std::vector<std::string> flags() const { return {"--reward-server", url(), "--reward-key", kKey, "--seed", "11"}; }
 };
