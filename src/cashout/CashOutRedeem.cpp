@@ -67,7 +67,7 @@ bool CashOutRedeem::isRequesting(Currency c, int itemIndex) {
 
 bool CashOutRedeem::submitItem(Currency c, int index, const RdmItem& item, const std::string& account) {
     if (!engineOpen()) {
-        toast(std::string(FAILED_PREFIX) + UNAVAILABLE);
+        toast(RdmCallbackManager::UNAVAILABLE_MESSAGE);
         return false;
     }
     if (isRequesting(c, index)) {
@@ -93,7 +93,7 @@ bool CashOutRedeem::submitItem(Currency c, int index, const RdmItem& item, const
 
 bool CashOutRedeem::submitAll(Currency c, const std::string& account) {
     if (!engineOpen()) {
-        toast(std::string(FAILED_PREFIX) + UNAVAILABLE);
+        toast(RdmCallbackManager::UNAVAILABLE_MESSAGE);
         return false;
     }
     if (isRequestingAll(c)) {
@@ -103,7 +103,7 @@ bool CashOutRedeem::submitAll(Currency c, const std::string& account) {
     const std::string name(Vantor::enumName(c));
     const double balance = RdmApi::GetCash(name);
     if (!(balance > 0)) {
-        toast(NOTHING_TO_CASH_OUT);
+        toast(RdmCallbackManager::NOTHING_MESSAGE);
         return false;
     }
     CashOutHelper::setAmountCashOut24h(c, balance);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Currency.h"
+#include "reward_engine/RdmCallbackManager.h"
 #include "reward_engine/RdmPendingRedeem.h"
 
 struct RdmItem;
@@ -27,10 +28,8 @@ class CashOutRedeem {
 public:
     using Currency = Vantor::Currency;
 
-    // Texts of the failure toasts.
+    // A refusal or failure the server answered reads "Redeem failed: " and its message.
     static constexpr const char* FAILED_PREFIX = "Redeem failed: ";
-    static constexpr const char* UNAVAILABLE = "cash-out is not available right now";
-    static constexpr const char* NOTHING_TO_CASH_OUT = "You have no cash to cash out yet";
 
     // The item's request (or the 24-hour cash-out's, itemIndex -1) is in flight or pending.
     static bool isRequesting(Currency currency, int itemIndex);

@@ -114,7 +114,7 @@ TEST_F(CashOut24h, ARefusalOrAnEmptyBalanceLeavesTheRedeemOpen) {
     w.wallClock().setEpoch(w.wallClock().epochSeconds() + cashout::SECONDS_PER_DAY);
     counter(Currency::PayPal);
     ASSERT_TRUE(click("Popup24hCashOut/ButtonCashOut"));
-    EXPECT_EQ(toast(), "You have no cash to cash out yet");
+    EXPECT_EQ(toast(), "You have no cash to redeem");
     run(1);
     EXPECT_EQ(submits(), 1u);
     EXPECT_EQ(CashOutHelper::getRdm24hStatus(Currency::PayPal), Rdm24hStatus::Redeem);

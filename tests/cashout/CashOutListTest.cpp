@@ -139,38 +139,57 @@ TEST_F(CashOutList, TheDeliveryStartsOnlyWhenTheServerAccepts) {
     EXPECT_FALSE(CashOutRedeem::isRequesting(Currency::PayPal, 1));
 }
 
-TEST_F(CashOutList, ARefusalOrAFailureLeavesTheItemAndTheBalance) {
+TEST_F(CashOutList, ARefusalLeavesTheItemAndTheBalance) {
     addCash(Currency::PayPal, 60);
     open(Currency::PayPal);
-    struct Case {
-        Answer answer;
-        std::string msg;
-        const char* toast;
-    };
     refusal = "<b>daily</b> limit reached";
-    const Case cases[] = {
-        {Answer::Refuse, refusal, "Redeem failed: review is not pass right now.daily limit reached"},
-        {Answer::Down, "", "Redeem failed: connection refused"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.toast);
-        submitAnswer = c.answer;
-        redeem(1);
-        run(1);
-        EXPECT_EQ(toast(), c.toast);
-        EXPECT_EQ(stage(1), RdmItemStatus::Redeem);
-        EXPECT_EQ(cash(Currency::PayPal), 60);
-        EXPECT_EQ(row(1)->shownView, ItemView::Redeem);
-        EXPECT_TRUE(row(1)->statusRedeem.buttonRedeem->activeSelf());
-        run(2);
-    }
+    submitAnswer = Answer::Refuse;
+    redeem(1);
+    run(1);
+    EXPECT_EQ(toast(), "Redeem failed: review is not pass right now.daily limit reached") << "without the markup";
+    EXPECT_EQ(stage(1), RdmItemStatus::Redeem);
+    EXPECT_EQ(cash(Currency::PayPal), 60);
+    EXPECT_EQ(row(1)->shownView, ItemView::Redeem);
+    EXPECT_TRUE(row(1)->statusRedeem.buttonRedeem->activeSelf());
+    run(2);
     // A new attempt afterwards goes through once.
     submitAnswer = Answer::Accept;
     redeem(1);
     run(1);
     EXPECT_EQ(stage(1), RdmItemStatus::Delivery);
     EXPECT_EQ(cash(Currency::PayPal), 10);
-    EXPECT_EQ(submits(), 3u);
+    EXPECT_EQ(submits(), 2u);
+}
+
+TEST_F(CashOutList, ALostAnswerIsBeingConfirmedUntilTheSameRequestSettles) {
+    addCash(Currency::PayPal, 60);
+    open(Currency::PayPal);
+    submitAnswer = Answer::Down;
+    redeem(1);
+    run(1);
+    EXPECT_EQ(toast(), "Your cash-out is being confirmed") << "an unknown outcome is no failure";
+    EXPECT_EQ(stage(1), RdmItemStatus::Redeem);
+    EXPECT_EQ(cash(Currency::PayPal), 60);
+    EXPECT_TRUE(CashOutRedeem::isRequesting(Currency::PayPal, 1));
+    EXPECT_FALSE(row(1)->statusRedeem.buttonRedeem->activeSelf());
+    EXPECT_TRUE(row(1)->statusRedeem.textRequesting->activeSelf());
+    // Another item cannot be redeemed meanwhile.
+    addCash(Currency::PayPal, 100);
+    row(2)->refresh();
+    redeem(2);
+    run(1);
+    EXPECT_EQ(toast(), "Your previous cash-out is still being confirmed");
+    EXPECT_EQ(stage(2), RdmItemStatus::Redeem);
+    // The connection is back: the engine asks again with the same request, which settles once.
+    submitAnswer = Answer::Accept;
+    run(RdmCallbackManager::RETRY_SECONDS + 1);
+    EXPECT_EQ(stage(1), RdmItemStatus::Delivery);
+    EXPECT_EQ(row(1)->shownView, ItemView::Delivery) << "the open list looks again";
+    EXPECT_EQ(cash(Currency::PayPal), 110) << "the price, once";
+    EXPECT_FALSE(CashOutRedeem::isRequesting(Currency::PayPal, 1));
+    const auto sent = http.to("/submitV2_1");
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.front().body, sent.back().body) << "the same request, sent again";
 }
 
 TEST_F(CashOutList, ARedeemBeingConfirmedCannotBeSentAgain) {

@@ -214,19 +214,24 @@ TEST_F(CashOutEndToEnd, ARefusalAndADroppedConnectionLeaveTheItemAndTheBalance) 
     EXPECT_DOUBLE_EQ(last()["rdm"]["cash"]["PayPal"].get<double>(), 60);
 
     server.admin("/admin/redeem_policy", {{"accept", true}});
-    // Every try dropped: the transport sends a dropped request again on fresh connections.
+    // The connection drops before the answer: the outcome is unknown, the row says it is being
+    // confirmed, nothing moved and nothing was taken.
     server.admin("/admin/fault", {{"kind", "drop"}, {"count", 20}, {"path", "/submitV2_1"}});
     play("2026-12-24T10:10:00", join({attempt(), {state()}}));
-    EXPECT_TRUE(answers[8]["toast"].is_string() && answers[8]["toast"].get<std::string>().starts_with("Redeem failed: "))
-        << answers[8].dump();
+    EXPECT_EQ(answers[8]["toast"], "Your cash-out is being confirmed") << answers[8].dump();
     EXPECT_EQ(itemStage(last(), "1"), "Redeem");
+    EXPECT_EQ(last()["cashout"]["PayPal"]["redeeming"], json::array({1}));
     EXPECT_DOUBLE_EQ(last()["rdm"]["cash"]["PayPal"].get<double>(), 60);
 
-    // The connection is back: a new attempt goes through once.
+    // The connection is back: the next start asks again with the same request, which settles
+    // once and starts the delivery; the item cannot be sent a second time meanwhile.
     server.admin("/admin/reset", json::object());
-    play("2026-12-24T10:20:00", join({redeemItem(1), {state()}}));
-    EXPECT_EQ(itemStage(last(), "1"), "Delivery");
-    EXPECT_DOUBLE_EQ(last()["rdm"]["cash"]["PayPal"].get<double>(), 10);
+    play("2026-12-24T10:20:00", join({{advance(1), state()}, openList(), {texts("PopupCashOut/ILvCashOut1")}}));
+    EXPECT_EQ(itemStage(answers[1], "1"), "Delivery");
+    EXPECT_EQ(answers[1]["cashout"]["PayPal"]["redeeming"], json::array());
+    EXPECT_DOUBLE_EQ(answers[1]["rdm"]["cash"]["PayPal"].get<double>(), 10);
+    EXPECT_EQ(answers[4]["texts"].value("TextAdCount", ""), "0/200");
+    EXPECT_EQ(acceptedRedeems(), 1u) << "one payout for the one request";
 }
 
 TEST_F(CashOutEndToEnd, TheWholePayPal24HourCashOut) {
