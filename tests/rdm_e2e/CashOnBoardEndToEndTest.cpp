@@ -60,7 +60,10 @@ Played play(Server& s, const std::string& dataDir, const std::vector<json>& step
     if (boot)
         for (const json& c : kBoot) lines.push_back(c.dump());
     for (const json& c : steps) lines.push_back(c.dump());
-    auto r = runQuintile(dataDir, lines, s.flags());
+    // Every run deals a new game: these runs stand for later games, not a resumed one.
+    auto flags = s.flags();
+    flags.push_back("--no-resume");
+    auto r = runQuintile(dataDir, lines, flags);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     Played p;
     EXPECT_EQ(r.answers.size(), lines.size()) << r.stderrText;
