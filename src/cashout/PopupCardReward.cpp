@@ -3,13 +3,11 @@
 #include "cashout/CashOutHelper.h"
 
 #include "ads/AdManager.h"
-#include "app/PrefKeys.h"
 #include "app/RdmHelper.h"
 #include "app/TimerHost.h"
 #include "cashout/CardRewardRules.h"
 #include "cashout/CashOutHelper.h"
 #include "cashout/RdmCurrencyHelper.h"
-#include "platform/Services.h"
 #include "platform/engine/World.h"
 #include "reward_engine/RdmApi.h"
 #include "ui/SoundManager.h"
