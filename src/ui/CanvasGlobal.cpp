@@ -164,3 +164,5 @@ Popup* CanvasGlobal::showPopupCardReward() { return openPopup("PopupCardReward")
 // Both currencies share one cache key, so at most one cash-out popup exists at a time.
 Popup* CanvasGlobal::showPopupCashOutPP() { return openPopup("PopupCashOut"); }
 Popup* CanvasGlobal::showPopupCashOutAM() { return openPopup("PopupCashOut"); }
+Popup* CanvasGlobal::showPopupWheelBonus() { return openPopup("PopupWheelBonus"); }
+Popup* CanvasGlobal::showPopup3DayMission() { return openPopup("Popup3DayMission"); }

@@ -79,6 +79,8 @@ public:
     Popup* showPopupCardReward();
     Popup* showPopupCashOutPP();
     Popup* showPopupCashOutAM();
+    Popup* showPopupWheelBonus();
+    Popup* showPopup3DayMission();
 
 private:
     Popup* openPopupByKey(const std::string& key, engine::Node* root);

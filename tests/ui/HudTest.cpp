@@ -129,9 +129,12 @@ TEST_F(HudTest, The24HourButtonNeedsTheGateAndItsEvent) {
     EXPECT_FALSE(hud->button24hEvent->activeSelf());
 }
 
-TEST_F(HudTest, ButtonsOpenTheirPopupsOrSayWhatIsComing) {
+TEST_F(HudTest, ButtonsOpenTheirPopups) {
     ASSERT_TRUE(click("ButtonDailyReward"));
-    EXPECT_EQ(toastText(), "Coming soon!");
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupDailyReward"});
+    seconds(0.6f);
+    ASSERT_TRUE(click("PopupDailyReward/ButtonClose"));
+    seconds(1.f);
     ASSERT_TRUE(click("UIDirectorDiamond"));
     EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupDiamondStore"});
     seconds(0.6f);
