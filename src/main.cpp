@@ -1,12 +1,11 @@
 // Entry point: parses flags, picks the backend, opens the stores and services, runs the game.
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "app/Application.h"
+#include "platform/DataDir.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetwork.h"
@@ -41,14 +40,13 @@ int main(int argc, char** argv) {
     opt.seedGiven = seedOpt->count() > 0;
 
     if (dataDir.empty()) dataDir = platform::sdl::prefPath();
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-        std::cerr << "cannot create data folder " << dataDir << ": " << ec.message() << "\n";
+    const platform::DataDirResult folder = platform::prepareDataDir(dataDir);
+    if (!folder.ok) {
+        std::cerr << folder.error << "\n";
         return 2;
     }
-    ::chmod(dataDir.c_str(), 0700);
     platform::log::openFile(dataDir + "/quintile.log");
+    if (!folder.warning.empty()) platform::log::warn(folder.warning);
 
     platform::Services services;
     services.dataDir = dataDir;
@@ -80,6 +78,7 @@ int main(int argc, char** argv) {
     }
     services.plain = plain.get();
     services.encrypted = secure.get();
+    services.savedDataLost = plain->startedFresh() || secure->startedFresh();
 
     std::unique_ptr<platform::Backend> backend;
     if (opt.headless) backend = std::make_unique<platform::headless::HeadlessBackend>();

@@ -11,6 +11,7 @@
 #include "ui/PopupGameOver.h"
 #include "ui/PopupMenu.h"
 #include "ui/ResourceLoader.h"
+#include "ui/SavedDataNotice.h"
 
 void buildGameUi(engine::Node& sceneRoot) {
     auto* canvas = sceneRoot.add<CanvasLocal>();
@@ -19,6 +20,7 @@ void buildGameUi(engine::Node& sceneRoot) {
     // Under the booster bar: a waiting booster's panel covers the metas.
     buildMetaUi(*hud);
     BoosterBar::build(*hud, GameController::instance);
+    canvas->add<SavedDataNotice>();
 }
 
 void registerUiResources(engine::World& world) {
