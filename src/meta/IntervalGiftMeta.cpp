@@ -97,6 +97,10 @@ IntervalGiftMeta::IntervalGiftMeta() : Node("MetaIntervalGift") {
     container->setActive(false);
 }
 
+IntervalGiftMeta::~IntervalGiftMeta() {
+    if (instance == this) instance = nullptr;
+}
+
 UIDirectorIntervalGift* IntervalGiftMeta::currentGift() const {
     if (cycle.phase == gift::Phase::Off) return nullptr;
     return cycle.current == gift::Box::PayPal ? giftPP.get() : giftAM.get();

@@ -38,6 +38,7 @@ class IntervalGiftMeta : public engine::Node, public EventListener<RdmStatusChan
 public:
     static constexpr const char* CLASS_NAME = "IntervalGiftMeta";
     IntervalGiftMeta();
+    ~IntervalGiftMeta() override;
     static IntervalGiftMeta* instance;  // the one on screen
 
     engine::Ref<engine::Node> giftContainer;  // shown only while the gate is on

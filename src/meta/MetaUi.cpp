@@ -29,6 +29,7 @@
 #include "ui/TutorialGameplay.h"
 
 using Json = app::Driver::Json;
+using engine::Node;
 
 namespace {
 
@@ -64,6 +65,16 @@ Json metaMember() {
         m["giftCurrent"] = std::string(gift::enumName(g->cycle.current));
         m["giftPhase"] = std::string(gift::enumName(g->cycle.phase));
         m["giftCountdown"] = gift::countdownShown(g->cycle, engine::world().time().realtimeSinceStartup);
+    }
+    m["numberStrip"] = nullptr;
+    if (NumberRewardUIDirector* n = NumberRewardUIDirector::instance) {
+        Json marked = Json::array();
+        for (size_t k = 0; k < n->listItem.size(); ++k)
+            if (ItemNumberReward* item = n->listItem[k].get(); item && item->nodeCircleMarkup && item->nodeCircleMarkup->positive &&
+                                                             item->nodeCircleMarkup->positive->activeSelf())
+                marked.push_back(item->number);
+        Node* c = n->container.get();
+        m["numberStrip"] = {{"shown", c && c->activeInHierarchy()}, {"bar", n->barFill ? n->barFill->fillAmount : 0.f}, {"marked", marked}};
     }
     Json collects = Json::object();
     for (const auto& [event, n] : meta::collectCounts()) collects[event] = n;

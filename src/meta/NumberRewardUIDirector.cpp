@@ -12,6 +12,8 @@
 using namespace engine;
 using namespace ui;
 
+NumberRewardUIDirector* NumberRewardUIDirector::instance = nullptr;
+
 namespace {
 constexpr Vec2 STRIP_SIZE{560, 170};
 constexpr float BAR_WIDTH = 440;
@@ -74,13 +76,23 @@ void NumberRewardUIDirector::onCreated() {
     }
 }
 
+NumberRewardUIDirector::~NumberRewardUIDirector() {
+    if (instance == this) instance = nullptr;
+}
+
+void NumberRewardUIDirector::onDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
 void NumberRewardUIDirector::onActivated() {
+    instance = this;
     EventRegister::StartEventListener<NumberReachedEvent>(this);
     EventRegister::StartEventListener<RdmStatusChangedEvent>(this);
     applyGate();
 }
 
 void NumberRewardUIDirector::onDeactivated() {
+    if (instance == this) instance = nullptr;
     EventRegister::StopEventListener<NumberReachedEvent>(this);
     EventRegister::StopEventListener<RdmStatusChangedEvent>(this);
 }

@@ -32,6 +32,8 @@ public:
     static constexpr float SHOW_SECONDS = 20;
 
     NumberRewardUIDirector();
+    ~NumberRewardUIDirector() override;
+    static NumberRewardUIDirector* instance;  // the one on screen
 
     engine::Ref<engine::Node> container;  // the strip, moved vertically
     std::vector<engine::Ref<ItemNumberReward>> listItem;
@@ -41,6 +43,7 @@ public:
     void onCreated() override;
     void onActivated() override;
     void onDeactivated() override;
+    void onDestroyed() override;
     void OnEvent(NumberReachedEvent e) override;
     void OnEvent(RdmStatusChangedEvent e) override;
 
