@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     CLI::App cli{"Quintile"};
     app::Options opt;
     std::string dataDir, rewardServer, rewardKey, rewardKeyFile;
-    bool noRewardServer = false;
+    bool noRewardServer = false, noResume = false;
     cli.add_flag("--headless", opt.headless, "no window, no audio device, virtual clock");
     cli.add_option("--script", opt.script, "command script (JSON lines), - for standard input");
     cli.add_option("--data-dir", dataDir, "where stores, settings, logs and analytics live");
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     cli.add_option("--reward-key", rewardKey, "the reward server's 16-character key");
     cli.add_option("--reward-key-file", rewardKeyFile, "a file (mode 0600) whose first line is that key");
     cli.add_flag("--no-reward-server", noRewardServer, "start without a reward server");
+    cli.add_flag("--no-resume", noResume, "always deal a new game: neither play on nor keep an unfinished one");
     cli.add_flag("--virtual-time", opt.virtualTime, "with a window: fixed 1/60 s frames");
     cli.add_flag("--exit-after-first-frame", opt.exitAfterFirstFrame, "print when the first frame is shown, then quit");
     try {
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         services.settings.rewardKey = *key;
     }
     if (noRewardServer) services.settings.rewardServerUrl.clear();
+    if (noResume) services.settings.resumeGame = false;
 
     std::string err;
     auto plain = platform::SqlitePrefStore::open(dataDir + "/prefs.db", &err);

@@ -4,7 +4,7 @@
 #include "ads/AnalyticHelper.h"
 #include "app/RdmHelper.h"
 #include "board/GameController.h"
-#include "platform/Log.h"
+#include "cashout/RdmCurrencyHelper.h"
 #include "ui/Popup.h"
 
 namespace meta {
@@ -15,11 +15,8 @@ std::map<std::string, int>& counts() {
     return c;
 }
 
-// The game's collect flow. It is not part of this build yet: the payout is logged and the flow
-// ends at once, as the flow itself does when the reward gate is closed.
 void gameCollectFlow(Vantor::Currency currency, const std::string& eventName, std::function<void()> onComplete) {
-    platform::log::info("collect " + eventName + " (" + std::string(Vantor::enumName(currency)) + "): no collect flow");
-    if (onComplete) onComplete();
+    RdmCurrencyHelper::showCollectWithEvent(currency, eventName, std::move(onComplete));
 }
 }  // namespace
 
