@@ -15,7 +15,7 @@ constexpr float ICON = 150;
 constexpr float BADGE_CHECK_SECONDS = 60;
 }  // namespace
 
-DailyWheelMeta::DailyWheelMeta() : Node("MetaDailyWheel") {
+DailyWheelMeta::DailyWheelMeta() : GameMeta("MetaDailyWheel") {
     setSize({ICON, ICON});
     Ref<DailyWheelMeta> self = ref<DailyWheelMeta>();
     auto* b = addPlainButton(*this, CLASS_NAME, {ICON, ICON}, {}, [self] {

@@ -1,17 +1,16 @@
 #pragma once
-#include "platform/engine/Node.h"
+#include "board/GameMeta.h"
 #include "platform/engine/Tweens.h"
 
 // The lucky wheel's icon beside the board. A press holds the board's turn end (its async
 // featuring flag) while the wheel popup is open. A dot shows while a free spin is waiting.
-class DailyWheelMeta : public engine::Node {
+class DailyWheelMeta : public GameMeta {
 public:
     static constexpr const char* CLASS_NAME = "DailyWheelMeta";
     DailyWheelMeta();
 
     engine::Ref<engine::Node> badgeFreeSpin;
 
-    void init() {}
     void onClick();
     void refreshBadge();
     void onActivated() override;

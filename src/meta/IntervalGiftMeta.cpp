@@ -81,7 +81,7 @@ void UIDirectorIntervalGift::showSeconds(int64_t seconds) {
 
 // --- the meta --------------------------------------------------------------------------------
 
-IntervalGiftMeta::IntervalGiftMeta() : Node("MetaIntervalGift") {
+IntervalGiftMeta::IntervalGiftMeta() : GameMeta("MetaIntervalGift") {
     setSize({BOX + 20, BOX + 70});
     auto* container = add<Node>("GiftContainer");
     container->setSize(size());
@@ -120,15 +120,7 @@ void IntervalGiftMeta::onDestroyed() {
     if (instance == this) instance = nullptr;
 }
 
-// Until a meta controller initialises it, the meta starts itself with the board screen.
-void IntervalGiftMeta::onFirstFrame() {
-    if (!initialised_) init();
-}
-
-void IntervalGiftMeta::init() {
-    initialised_ = true;
-    setupGifts();
-}
+void IntervalGiftMeta::init() { setupGifts(); }
 
 void IntervalGiftMeta::OnEvent(RdmStatusChangedEvent) { setupGifts(); }
 

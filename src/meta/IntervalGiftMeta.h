@@ -4,6 +4,7 @@
 
 #include "app/EventManager.h"
 #include "app/ItemNode.h"
+#include "board/GameMeta.h"
 #include "meta/GiftRules.h"
 #include "platform/engine/widgets/Text.h"
 
@@ -34,7 +35,7 @@ private:
 // 21 s open, 0.5 s to switch) while the reward gate is on. A tap pays the box's cash through
 // the collect flow ("CountPP" / "CountAM") once per appearance and counts an OpenChest mission
 // step; the other box follows when the flow ends. The timing is gift::Cycle over the run clock.
-class IntervalGiftMeta : public engine::Node, public EventListener<RdmStatusChangedEvent> {
+class IntervalGiftMeta : public GameMeta, public EventListener<RdmStatusChangedEvent> {
 public:
     static constexpr const char* CLASS_NAME = "IntervalGiftMeta";
     IntervalGiftMeta();
@@ -46,13 +47,12 @@ public:
     gift::Cycle cycle;
 
     UIDirectorIntervalGift* currentGift() const;
-    void init();
+    void init() override;  // by the screen's meta controller
     void setupGifts();
     void onClickButtonGift();
 
     void onActivated() override;
     void onDeactivated() override;
-    void onFirstFrame() override;
     void onUpdate(float dt) override;
     void onDestroyed() override;
     void OnEvent(RdmStatusChangedEvent e) override;
@@ -60,5 +60,4 @@ public:
 private:
     void apply(const std::vector<gift::Event>& fired);
     std::vector<gift::Event> fired_;
-    bool initialised_ = false;
 };

@@ -117,7 +117,9 @@ void buildMetaUi(IngameUI& hud) {
     missionIcon->setPosition(MISSION_POS);
     auto* giftBox = hud.add<IntervalGiftMeta>();
     giftBox->setPosition(GIFT_POS);
-    auto* strip = hud.add<NumberRewardUIDirector>();
+    // The HUD shows its number-reward display only with the reward gate open.
+    engine::Node* numbers = hud.numberRewardDisplay ? hud.numberRewardDisplay.get() : static_cast<engine::Node*>(&hud);
+    auto* strip = numbers->add<NumberRewardUIDirector>();
     strip->setPosition(NUMBER_STRIP_POS);
     if (engine::Node* calendar = hud.find("ButtonDailyReward")) {
         auto* mark = calendar->add<DailyRewardNotifier>();

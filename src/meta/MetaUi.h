@@ -10,5 +10,6 @@ class IngameUI;
 void registerMetaResources(engine::World& world);
 
 // Puts the metas on the game screen's HUD: the wheel and mission icons beside the boosters,
-// the interval gift box, the number-reward strip, and the calendar button's mark.
+// the interval gift box, the number-reward strip, and the calendar button's mark. The screen's
+// meta controller takes the three metas into its list when it is made (adoptGameMetas).
 void buildMetaUi(IngameUI& hud);

@@ -70,10 +70,7 @@ void NumberRewardUIDirector::onCreated() {
     if (Image* b = barFill.get()) b->fillAmount = 0;
     for (auto& r : listItem)
         if (ItemNumberReward* i = r.get()) i->setReached(false);
-    if (Node* c = container.get()) {
-        c->setPosition({0, HIDDEN_Y});
-        c->setActive(false);
-    }
+    putAway();
 }
 
 NumberRewardUIDirector::~NumberRewardUIDirector() {
@@ -95,18 +92,23 @@ void NumberRewardUIDirector::onDeactivated() {
     if (instance == this) instance = nullptr;
     EventRegister::StopEventListener<NumberReachedEvent>(this);
     EventRegister::StopEventListener<RdmStatusChangedEvent>(this);
+    // Taken off the screen (the gate closed): the strip starts hidden when it comes back.
+    putAway();
 }
 
-void NumberRewardUIDirector::OnEvent(RdmStatusChangedEvent) { applyGate(); }
-
-void NumberRewardUIDirector::applyGate() {
-    if (RdmHelper::isRdmEnabled || !showing) return;
+void NumberRewardUIDirector::putAway() {
     stopSequence();
     showing = false;
     if (Node* c = container.get()) {
         c->setPosition({0, HIDDEN_Y});
         c->setActive(false);
     }
+}
+
+void NumberRewardUIDirector::OnEvent(RdmStatusChangedEvent) { applyGate(); }
+
+void NumberRewardUIDirector::applyGate() {
+    if (!RdmHelper::isRdmEnabled) putAway();
 }
 
 void NumberRewardUIDirector::OnEvent(NumberReachedEvent e) {

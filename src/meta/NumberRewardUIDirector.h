@@ -54,5 +54,6 @@ public:
 private:
     void stopSequence();
     void applyGate();
+    void putAway();  // hidden above, no sequence
     char sequenceTag_ = 0;
 };

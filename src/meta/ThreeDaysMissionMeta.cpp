@@ -15,7 +15,7 @@ namespace {
 constexpr float ICON = 150;
 }  // namespace
 
-ThreeDaysMissionMeta::ThreeDaysMissionMeta() : Node("MetaThreeDaysMission") {
+ThreeDaysMissionMeta::ThreeDaysMissionMeta() : GameMeta("MetaThreeDaysMission") {
     setSize({ICON, ICON});
     Ref<ThreeDaysMissionMeta> self = ref<ThreeDaysMissionMeta>();
     auto* b = addPlainButton(*this, CLASS_NAME, {ICON, ICON}, {}, [self] {

@@ -8,6 +8,11 @@ namespace {
 
 class DailyRewardPopupTest : public MetaFixture {
 protected:
+    // The daily reward is a cash feature: its button shows only with the gate open.
+    void SetUp() override {
+        MetaFixture::SetUp();
+        setGate(true);
+    }
     void open() {
         auto a = run({{"cmd", "click"}, {"name", "ButtonDailyReward"}});
         ASSERT_TRUE(a.value("ok", false)) << a.dump();

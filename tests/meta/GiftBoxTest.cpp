@@ -128,7 +128,16 @@ TEST_F(GiftBoxTest, ATapOnTheStripPaysForAVideoOnce) {
 TEST_F(GiftBoxTest, WithTheGateOffTheStripStaysAway) {
     NumberReachedEvent::trigger(10);
     seconds(1.5f);
-    EXPECT_FALSE(strip()->container->activeSelf());
+    EXPECT_EQ(strip(), nullptr);
+    EXPECT_TRUE(meta()["numberStrip"].is_null());
+    // Closing the gate while it shows takes it away.
+    setGate(true);
+    NumberReachedEvent::trigger(12);
+    seconds(1.5f);
+    ASSERT_NE(strip(), nullptr);
+    EXPECT_EQ(meta()["numberStrip"]["shown"], true);
+    setGate(false);
+    EXPECT_EQ(strip(), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "board/BoosterHelper.h"
 #include "board/GameController.h"
 #include "board/GameScene.h"
+#include "cashout/CashSetup.h"
 #include "meta/MetaLinks.h"
 #include "meta/MissionHelper.h"
 #include "reward_engine/ServerTimeHelper.h"
@@ -60,6 +61,7 @@ protected:
         registerBoardDriver();
         buildGameScene(*world->sceneRoot());
         buildGameUi(*world->sceneRoot());
+        buildCashOnBoard();  // the meta controller
         gc = GameController::instance;
         ASSERT_NE(gc, nullptr);
         MissionHelper::init();
