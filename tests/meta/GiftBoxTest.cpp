@@ -1,4 +1,7 @@
 // The interval gift boxes and the number-reward strip on the game screen.
+#include <algorithm>
+
+#include "board/MetaController.h"
 #include "meta/IntervalGiftMeta.h"
 #include "meta/MetaFixture.h"
 #include "meta/NumberRewardUIDirector.h"
@@ -14,6 +17,17 @@ protected:
         return dynamic_cast<NumberRewardUIDirector*>(ui::driver::findTopActive("NumberRewardUIDirector"));
     }
 };
+
+TEST_F(GiftBoxTest, TheScreensMetaControllerListsTheMetas) {
+    auto* mc = dynamic_cast<MetaController*>(ui::driver::findTopActive("MetaController"));
+    ASSERT_NE(mc, nullptr);
+    std::vector<std::string> names;
+    for (auto& m : mc->listGameMeta)
+        if (m) names.push_back(m->name());
+    for (const char* n : {"MetaIntervalGift", "MetaDailyWheel", "MetaThreeDaysMission"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    EXPECT_EQ(gifts()->metaController.get(), mc);
+}
 
 TEST_F(GiftBoxTest, WithTheGateOffThereIsNoBoxAndTheGateTurningOnStartsThePayPalBox) {
     ASSERT_NE(gifts(), nullptr);
