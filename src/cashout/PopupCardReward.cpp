@@ -273,7 +273,10 @@ void PopupCardReward::runClosed(const std::shared_ptr<Appearance>& a) {
 
 void PopupCardReward::onPopupAction(PopupAction action) {
     if (action == PopupAction::PreClose) {
-        if (Node* fx = fxCash.get()) fx->setActive(false);
+        if (Node* fx = fxCash.get()) {
+            world().tweens().killTarget(fx);
+            fx->setActive(false);
+        }
     } else if (action == PopupAction::Closed) {
         runClosed(current_);
     }

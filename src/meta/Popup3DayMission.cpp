@@ -26,13 +26,6 @@ constexpr float TOAST_SECONDS = 1.5f;
 void toast(const char* text) {
     if (CanvasGlobal* cg = CanvasGlobal::instance) cg->showToast(text, TOAST_SECONDS);
 }
-
-// The ticker's line: strips scroll through it and are cut at its ends.
-class ClipLine : public Node {
-public:
-    ClipLine() : Node("GroupWhoWithdrew") {}
-    bool clipsChildren() const override { return true; }
-};
 }  // namespace
 
 // --- rows and groups -------------------------------------------------------------------------
@@ -143,11 +136,11 @@ Popup3DayMission::Popup3DayMission() : Popup(CLASS_NAME) {
                           ->ref();
     nodeGroupIntroRdm_NonRdm = intro->ref<ItemNode>();
 
-    addImage(*panel, "TickerBack", palette::PANEL_INNER, {900, 72}, {0, -610}, 36);
-    auto* line = panel->add<ClipLine>();
-    line->setSize({880, 72});
-    line->setPosition({0, -610});
-    groupWhoWithdrew = line->ref();
+    // The withdrawal ticker: strips entering at its right end, leaving at its left.
+    addImage(*panel, "TickerBack", palette::PANEL_INNER, {2 * whowithdrew::START_X + 40, 72}, {0, -610}, 36);
+    auto* ticker = panel->add<WhoWithdrewTicker>(3, "GroupWhoWithdrew");
+    ticker->setPosition({0, -610});
+    groupWhoWithdrew = ticker->ref<WhoWithdrewTicker>();
 
     for (int i = 0; i < mission::MISSION_DAYS; ++i) {
         auto* g = panel->add<GroupDailyTask>(i);
@@ -330,5 +323,15 @@ void Popup3DayMission::askToRestore(int dayIndex) {
 }
 
 void Popup3DayMission::layoutWhoWithdrew() {
-    // The withdrawal feed's strips join this line with the cash-out work.
+    WhoWithdrewTicker* t = groupWhoWithdrew.get();
+    if (!t) return;
+    if (t->activeInHierarchy()) {
+        t->refresh();
+        return;
+    }
+    // Becoming visible: the strips start moving once they are on screen, at the next frame.
+    Ref<WhoWithdrewTicker> ticker = groupWhoWithdrew;
+    world().tweens().delayedCall(0, [ticker] {
+        if (WhoWithdrewTicker* w = ticker.get(); w && w->activeInHierarchy()) w->refresh();
+    }).setOwner(this).setUnscaled(true);
 }

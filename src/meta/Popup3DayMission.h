@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/ItemNode.h"
+#include "cashout/UIWhoWithdrew.h"
 #include "meta/MissionHelper.h"
 #include "platform/engine/Tweens.h"
 #include "platform/engine/widgets/Text.h"
@@ -60,7 +61,7 @@ public:
     std::vector<engine::Ref<GroupDailyTask>> groupDailyTasks;
     engine::Ref<ItemNode> nodeButtonWithdraw;        // withdraw / not finished
     engine::Ref<ItemNode> nodeGroupIntroRdm_NonRdm;  // the cash / the coin introduction
-    engine::Ref<engine::Node> groupWhoWithdrew;       // the ticker's strip line
+    engine::Ref<WhoWithdrewTicker> groupWhoWithdrew;  // the withdrawal ticker (listWhoWithdrew: its strips)
     int selectedTab = -1;
 
     // MONEY_AMOUNT_REDEEM with the reward gate on, COIN_AMOUNT_REDEEM otherwise.

@@ -68,6 +68,35 @@ TEST_F(MissionTest, AFreshMissionShowsDayOneWithAFullDayToGo) {
     EXPECT_FALSE(gc->isMetaFeaturingAsync);
 }
 
+TEST_F(MissionTest, TheWithdrawalTickerRunsInsideThePopup) {
+    setGate(true);
+    openPopup();
+    auto strips = run({{"cmd", "texts"}, {"under", "Popup3DayMission/GroupWhoWithdrew"}});
+    ASSERT_TRUE(strips.value("ok", false)) << strips.dump();
+    ASSERT_EQ(strips["texts"].size(), 3u);
+    for (auto& [name, text] : strips["texts"].items())
+        EXPECT_NE(text.get<std::string>().find(" withdrew $1,000 at "), std::string::npos) << name << ": " << text;
+    EXPECT_EQ(Popup3DayMission::getAmountRedeem(), 1000);
+    auto* ticker = popup()->groupWhoWithdrew.get();
+    ASSERT_NE(ticker, nullptr);
+    // The first strip entered at the right end (324) a frame after the popup showed, 0.6 s ago.
+    const float x0 = ticker->strips[0]->position().x;
+    EXPECT_NEAR(x0, 324.f - 200.f * (0.6f - 1.f / 60), 4.f);
+    EXPECT_GT(ticker->strips[1]->position().x, x0 + ticker->strips[0]->width());
+    seconds(1.f);
+    EXPECT_NEAR(ticker->strips[0]->position().x, x0 - 200.f, 4.f) << "200 units a second";
+
+    // Closed and opened again with the gate off: the strips are filled anew, with coins.
+    ASSERT_TRUE(click("Popup3DayMission/ButtonClose"));
+    seconds(1.f);
+    setGate(false);
+    openPopup();
+    EXPECT_EQ(Popup3DayMission::getAmountRedeem(), 10000000);
+    strips = run({{"cmd", "texts"}, {"under", "Popup3DayMission/GroupWhoWithdrew"}});
+    for (auto& [name, text] : strips["texts"].items())
+        EXPECT_NE(text.get<std::string>().find(" redeemed 10,000,000 coins at "), std::string::npos) << name << ": " << text;
+}
+
 TEST_F(MissionTest, ProgressAboveTheTargetShowsTheTargetAndCompletes) {
     setEncrypted(PrefKeys::taskProgressKey("Combine10", 0), 7);
     openPopup();
