@@ -179,7 +179,7 @@ cat >"$DATA/meta.jsonl" <<JSON
 {"cmd":"set_pref","store":"encrypted","key":"task_progressOpenChest0","type":"int","value":2}
 {"cmd":"click","name":"ThreeDaysMissionMeta"}
 {"cmd":"until","what":"popup:Popup3DayMission","timeout":5}
-{"cmd":"advance","seconds":0.8}
+{"cmd":"advance","seconds":3.5}
 {"cmd":"screenshot","path":"$OUT/mission.png"}
 {"cmd":"click","name":"Popup3DayMission/ButtonClose"}
 {"cmd":"advance","seconds":1}
