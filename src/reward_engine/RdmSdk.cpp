@@ -22,6 +22,7 @@ RdmSdk& RdmSdk::Create() {
     engine::World* w = engine::World::currentOrNull();
     instance->random.reseed(RandomSeed(w ? w->random().seed() : 1));
     instance->achievementManager->OnEngineCreated(instance->host);
+    instance->rdmCallbackManager->OnEngineCreated();
     return *instance;
 }
 
