@@ -102,25 +102,22 @@ void eventPanel(const Report& r) {
 
 }  // namespace
 
-bool plotFormatSupported(const std::string& path) { return endsWith(path, ".svg") || endsWith(path, ".png"); }
+std::string plotTargetProblem(const std::string& path) {
+    if (!endsWith(path, ".svg") && !endsWith(path, ".png")) return "a plot is an .svg or a .png file";
+    // PLplot reports a file it cannot open by ending the process: the folder is checked first.
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (!dir.empty() && !std::filesystem::is_directory(dir)) return "no folder " + dir.string() + " for the plot";
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    if (!probe) return "cannot write " + path;
+    std::fclose(probe);
+    return "";
+}
 
 bool plotReport(const Report& r, const std::string& path, std::string* why) {
-    if (!plotFormatSupported(path)) {
-        if (why) *why = "a plot is an .svg or a .png file";
+    if (std::string problem = plotTargetProblem(path); !problem.empty()) {
+        if (why) *why = std::move(problem);
         return false;
     }
-    // PLplot reports a file it cannot open by ending the process: check the folder first.
-    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    if (!dir.empty() && !std::filesystem::is_directory(dir)) {
-        if (why) *why = "no folder " + dir.string() + " for the plot";
-        return false;
-    }
-    std::FILE* probe = std::fopen(path.c_str(), "wb");
-    if (!probe) {
-        if (why) *why = "cannot write " + path;
-        return false;
-    }
-    std::fclose(probe);
 
     plsdev(endsWith(path, ".svg") ? "svgcairo" : "pngcairo");
     plsfnam(path.c_str());

@@ -7,8 +7,8 @@
 // from p10 to p90 and the p50 line), and the cash each event awarded.
 namespace economy {
 
-// A .svg or .png path.
-bool plotFormatSupported(const std::string& path);
+// "" when a plot can be written to path (an .svg or .png file in an existing folder), else why not.
+std::string plotTargetProblem(const std::string& path);
 // False (and *why) when the file could not be written.
 bool plotReport(const Report& report, const std::string& path, std::string* why);
 

@@ -135,11 +135,14 @@ Report simulate(const RdmConfig& config, const SimOptions& o) {
             if (days.empty() || !std::isfinite(v)) return std::nullopt;
             return static_cast<int>(v);
         };
-        f.firstItemDayP50 = dayAt(50);
-        f.firstItemDayP90 = dayAt(90);
-        const long never = std::count_if(days.begin(), days.end(), [](double v) { return !std::isfinite(v); });
-        f.neverReachShare = o.players > 0 ? static_cast<double>(never) / o.players : 0;
-        if (const CurrencyConfig* cc = config.Find(f.currency))
+        const CurrencyConfig* cc = config.Find(f.currency);
+        if (cc && !cc->items.empty()) {
+            f.firstItemDayP50 = dayAt(50);
+            f.firstItemDayP90 = dayAt(90);
+            const long never = std::count_if(days.begin(), days.end(), [](double v) { return !std::isfinite(v); });
+            f.neverReachShare = o.players > 0 ? static_cast<double>(never) / o.players : 0;
+        }
+        if (cc)
             for (size_t i = 0; i < cc->items.size(); ++i)
                 f.items.push_back({cc->items[i].name, cc->items[i].value,
                                    o.players > 0 && i < canRedeem[c].size() ? static_cast<double>(canRedeem[c][i]) / o.players : 0});
@@ -192,14 +195,15 @@ nlohmann::ordered_json Report::toJson() const {
         c["cashPerPlayerDay"] = spreadJson(f.cashPerPlayerDay);
         c["totalCash"] = round6(f.totalCash);
         c["payoutPer1000Videos"] = round6(f.payoutPer1000Videos);
-        J first;
+        J first = nullptr;
         if (!f.items.empty()) {
+            first = J::object();
             first["item"] = f.items.front().name;
             first["price"] = f.items.front().price;
+            first["dayP50"] = f.firstItemDayP50 ? J(*f.firstItemDayP50) : J(nullptr);
+            first["dayP90"] = f.firstItemDayP90 ? J(*f.firstItemDayP90) : J(nullptr);
+            first["neverShare"] = round6(f.neverReachShare);
         }
-        first["dayP50"] = f.firstItemDayP50 ? J(*f.firstItemDayP50) : J(nullptr);
-        first["dayP90"] = f.firstItemDayP90 ? J(*f.firstItemDayP90) : J(nullptr);
-        first["neverShare"] = round6(f.neverReachShare);
         c["firstItem"] = first;
         J items = J::array();
         for (const ItemFigure& i : f.items)
@@ -260,9 +264,9 @@ std::string Report::toText() const {
     row("first item", [](const CurrencyFigures& f) {
         return f.items.empty() ? std::string("-") : f.items.front().name;
     });
-    row("  reached         p50", [](const CurrencyFigures& f) { return dayText(f.firstItemDayP50); });
-    row("                  p90", [](const CurrencyFigures& f) { return dayText(f.firstItemDayP90); });
-    row("  never reached", [](const CurrencyFigures& f) { return percent(f.neverReachShare); });
+    row("  reached         p50", [](const CurrencyFigures& f) { return f.items.empty() ? "-" : dayText(f.firstItemDayP50); });
+    row("                  p90", [](const CurrencyFigures& f) { return f.items.empty() ? "-" : dayText(f.firstItemDayP90); });
+    row("  never reached", [](const CurrencyFigures& f) { return f.items.empty() ? "-" : percent(f.neverReachShare); });
     o << "\ncould redeem at the end (balance and conditions):\n";
     for (const CurrencyFigures& f : currencies)
         for (const ItemFigure& i : f.items)

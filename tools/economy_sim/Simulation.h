@@ -44,9 +44,9 @@ struct CurrencyFigures {
     double totalCash = 0;
     double payoutPer1000Videos = 0;
     // The day (1-based) players reach the first item's price: p50 and p90 over all players,
-    // nothing when that percentile never does within the run.
+    // nothing when that percentile never does within the run (or the currency has no item).
     std::optional<int> firstItemDayP50, firstItemDayP90;
-    double neverReachShare = 0;
+    double neverReachShare = 0;  // 0 without an item
     std::vector<ItemFigure> items;
     std::vector<Spread> balanceByDay;  // at the end of each day
 };

@@ -101,9 +101,11 @@ int main(int argc, char** argv) {
         std::cerr << "quintile-sim: " << why << "\n";
         return 2;
     }
-    if (!plotOut.empty() && !economy::plotFormatSupported(plotOut)) {
-        std::cerr << "quintile-sim: --plot takes a .svg or .png file\n";
-        return 2;
+    if (!plotOut.empty()) {
+        if (const std::string why = economy::plotTargetProblem(plotOut); !why.empty()) {
+            std::cerr << "quintile-sim: " << why << "\n";
+            return 2;
+        }
     }
 
     std::string why;
