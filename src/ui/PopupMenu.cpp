@@ -1,6 +1,7 @@
 #include "ui/PopupMenu.h"
 
 #include "app/SceneHelper.h"
+#include "board/GameController.h"
 #include "platform/engine/World.h"
 #include "ui/CanvasGlobal.h"
 #include "ui/UiKit.h"
@@ -225,6 +226,7 @@ void PopupMenu::onClickButtonEndGame() {
         });
         return;
     }
+    GameController::endCurrentGame();  // the new scene deals instead of playing this game on
     SceneHelper::performSceneTransition(SceneHelper::SN_GAME, 0.5f, 0.5f, 0.3f);
     Close();
 }
