@@ -1,6 +1,8 @@
 // A bare SDL2 loop as a yardstick for the game's frame: the same number of shapes and texts,
 // in the same places, drawn as plain SDL calls (a blended filled rectangle per shape, the same
 // triangles for a triangle list, a text texture made once per line and copied), then presented.
+// Batched, the shapes go as one SDL_RenderGeometry call (two triangles a rectangle, colours
+// per vertex) and only the texts as calls of their own: the leanest plain SDL frame.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -133,14 +135,25 @@ public:
         }
     }
     // One frame, as the backend makes one: clear, draw, present.
-    void frame(bool present = true) {
+    void frame(bool batched = false) {
         SDL_SetRenderTarget(r_, nullptr);
         SDL_RenderSetClipRect(r_, nullptr);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
         size_t t = 0;
+        shapes_.clear();
         for (const Draw& d : draws_) {
+            if (batched && !d.text) {
+                if (!d.triangles.empty()) {
+                    shapes_.insert(shapes_.end(), d.triangles.begin(), d.triangles.end());
+                    continue;
+                }
+                const SDL_FRect& b = d.box;
+                const SDL_FPoint p[4] = {{b.x, b.y}, {b.x + b.w, b.y}, {b.x + b.w, b.y + b.h}, {b.x, b.y + b.h}};
+                for (int k : {0, 1, 2, 0, 2, 3}) shapes_.push_back(SDL_Vertex{p[k], d.color, {0, 0}});
+                continue;
+            }
             if (d.text) {
                 SDL_Texture* tex = texture_[t++];
                 if (!tex) continue;
@@ -154,7 +167,8 @@ public:
                 SDL_RenderFillRectF(r_, &d.box);
             }
         }
-        if (present) SDL_RenderPresent(r_);
+        if (!shapes_.empty()) SDL_RenderGeometry(r_, nullptr, shapes_.data(), static_cast<int>(shapes_.size()), nullptr, 0);
+        SDL_RenderPresent(r_);
     }
 
 private:
@@ -182,6 +196,7 @@ private:
     std::map<std::tuple<std::string, int, bool>, Line> textures_;
     std::vector<Draw> draws_;
     std::vector<SDL_Texture*> texture_;  // of each text draw, in order
+    std::vector<SDL_Vertex> shapes_;
 };
 
 }  // namespace bare

@@ -10,9 +10,10 @@
 //
 // BM_DesktopFrameVsBareLoop puts a yardstick beside the game in the same run and window: after
 // each game frame, a bare SDL loop (BareLoop.h) draws the same number of shapes and texts in
-// the same places as plain SDL calls and presents. "gameMs" and "bareMs" are the main thread's
-// CPU per frame of each (means; "gameMedianMs", "bareMedianMs" the medians), "ratio" the
-// quotient of the medians; "shapes" and "texts" what a frame draws; "triangles", "batches" what
+// the same places as plain SDL calls and presents, then once more with the shapes batched.
+// "gameMs", "bareMs" and "batchedMs" are the main thread's CPU per frame of each (means;
+// "...MedianMs" the medians), "ratio" and "ratioBatched" the game's median over the bare
+// loop's; "shapes" and "texts" what a frame draws; "triangles", "batches" what
 // the game's frames sent the driver besides the kept pixels, "keptShare" the share of frames
 // that copied them.
 #include <benchmark/benchmark.h>
@@ -178,7 +179,7 @@ void runFramesAgainstBareLoop(benchmark::State& state, const std::function<void(
     bare::Loop loop(game.backend().sdlRenderer());
     start(game);
     while (!DesktopGame::idle()) game.frame();
-    std::vector<double> gameMs, bareMs;
+    std::vector<double> gameMs, bareMs, batchedMs;
     size_t shapes = 0, texts = 0, triangles = 0, batches = 0, copied = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -200,6 +201,9 @@ void runFramesAgainstBareLoop(benchmark::State& state, const std::function<void(
         t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         loop.frame();
         bareMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0);
+        t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        loop.frame(true);
+        batchedMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0);
     }
     auto mean = [](const std::vector<double>& v) {
         double sum = 0;
@@ -210,7 +214,10 @@ void runFramesAgainstBareLoop(benchmark::State& state, const std::function<void(
     state.counters["bareMs"] = mean(bareMs);
     state.counters["gameMedianMs"] = median(gameMs);
     state.counters["bareMedianMs"] = median(bareMs);
+    state.counters["batchedMs"] = mean(batchedMs);
+    state.counters["batchedMedianMs"] = median(batchedMs);
     state.counters["ratio"] = median(bareMs) > 0 ? median(gameMs) / median(bareMs) : 0;
+    state.counters["ratioBatched"] = median(batchedMs) > 0 ? median(gameMs) / median(batchedMs) : 0;
     state.counters["shapes"] = static_cast<double>(shapes);
     state.counters["texts"] = static_cast<double>(texts);
     // The game's frames: triangles and batches sent, and how often the kept pixels served.

@@ -19,8 +19,10 @@ using engine::Vec2;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr size_t kTextureBudgetBytes = 48u << 20;
-constexpr size_t kMaxTextures = 1024;
+// Lines in textures of their own are the ones seen once or twice (or too large for the atlas):
+// a small budget keeps a long session's memory flat.
+constexpr size_t kTextureBudgetBytes = 16u << 20;
+constexpr size_t kMaxTextures = 512;
 constexpr int kMaxRasterPx = 512;
 
 SDL_Color toSdl(Color c) {
