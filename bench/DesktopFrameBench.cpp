@@ -13,7 +13,8 @@
 // the same places as plain SDL calls and presents, then once more with the shapes batched.
 // "gameMs", "bareMs" and "batchedMs" are the main thread's CPU per frame of each (means;
 // "...MedianMs" the medians), "ratio" and "ratioBatched" the game's median over the bare
-// loop's; "shapes" and "texts" what a frame draws; "triangles", "batches" what
+// loop's; "...RasterMs" the rest of the process's CPU per frame of each (the GL driver's
+// threads); "shapes" and "texts" what a frame draws; "triangles", "batches" what
 // the game's frames sent the driver besides the kept pixels, "keptShare" the share of frames
 // that copied them.
 #include <benchmark/benchmark.h>
@@ -180,6 +181,7 @@ void runFramesAgainstBareLoop(benchmark::State& state, const std::function<void(
     start(game);
     while (!DesktopGame::idle()) game.frame();
     std::vector<double> gameMs, bareMs, batchedMs;
+    double gameRaster = 0, bareRaster = 0, batchedRaster = 0;
     size_t shapes = 0, texts = 0, triangles = 0, batches = 0, copied = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -193,17 +195,19 @@ void runFramesAgainstBareLoop(benchmark::State& state, const std::function<void(
             shapes = rec.shapes(), texts = rec.texts();
         }
         state.ResumeTiming();
-        double t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        game.frame();
-        gameMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0);
+        // Each frame's main-thread CPU, and the rest of the process's (the GL driver's threads).
+        auto timed = [](std::vector<double>& ms, double& raster, const std::function<void()>& f) {
+            const double t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), p0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+            f();
+            const double t = cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0;
+            ms.push_back(t);
+            raster += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0 - t;
+        };
+        timed(gameMs, gameRaster, [&] { game.frame(); });
         const auto& sent = game.backend().renderer()->lastFrame();
         triangles += sent.triangles, batches += sent.batches, copied += sent.keptCopied;
-        t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        loop.frame();
-        bareMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0);
-        t0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        loop.frame(true);
-        batchedMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - t0);
+        timed(bareMs, bareRaster, [&] { loop.frame(); });
+        timed(batchedMs, batchedRaster, [&] { loop.frame(true); });
     }
     auto mean = [](const std::vector<double>& v) {
         double sum = 0;
@@ -225,6 +229,9 @@ void runFramesAgainstBareLoop(benchmark::State& state, const std::function<void(
     state.counters["triangles"] = static_cast<double>(triangles) / frames;
     state.counters["batches"] = static_cast<double>(batches) / frames;
     state.counters["keptShare"] = static_cast<double>(copied) / frames;
+    state.counters["gameRasterMs"] = gameRaster / frames;
+    state.counters["bareRasterMs"] = bareRaster / frames;
+    state.counters["batchedRasterMs"] = batchedRaster / frames;
 }
 
 // Columns of 3-2-3 keep a tap merging and the refills cascading.
@@ -250,7 +257,8 @@ void BM_DesktopFrameVsBareLoopDuringChains(benchmark::State& state) {
         g.command(R"({"cmd":"tap","row":1,"col":2})");
     });
 }
-BENCHMARK(BM_DesktopFrameVsBareLoopDuringChains)->Unit(benchmark::kMillisecond)->MinTime(6);
+// One game for the whole run: 1,500 frames of each, about half a minute of chains.
+BENCHMARK(BM_DesktopFrameVsBareLoopDuringChains)->Unit(benchmark::kMillisecond)->Iterations(1500);
 
 void BM_DesktopFrameDuringHammer(benchmark::State& state) {
     runFrames(state, [](DesktopGame& g) {

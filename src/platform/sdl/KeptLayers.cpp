@@ -42,6 +42,7 @@ void KeptLayers::Mask::reset(int width, int height) {
     cols_ = (std::max(width, 0) + kCell - 1) / kCell;
     rows_ = (std::max(height, 0) + kCell - 1) / kCell;
     cells_.assign(static_cast<size_t>(cols_) * rows_, 0);
+    spans_.assign(static_cast<size_t>(rows_), {cols_, 0});
 }
 
 bool KeptLayers::Mask::cellsOf(const Box& b, int& c0, int& r0, int& c1, int& r1) const {
@@ -54,8 +55,10 @@ bool KeptLayers::Mask::touches(const Box& b) const {
     int c0, r0, c1, r1;
     if (!cellsOf(b, c0, r0, c1, r1)) return false;
     for (int r = r0; r < r1; ++r) {
+        // Only the columns between the row's first and last set cells can be set.
+        const auto [lo, hi] = spans_[static_cast<size_t>(r)];
         const uint8_t* row = cells_.data() + static_cast<size_t>(r) * cols_;
-        for (int c = c0; c < c1; ++c)
+        for (int c = std::max(c0, lo), end = std::min(c1, hi); c < end; ++c)
             if (row[c]) return true;
     }
     return false;
@@ -64,7 +67,11 @@ bool KeptLayers::Mask::touches(const Box& b) const {
 void KeptLayers::Mask::add(const Box& b) {
     int c0, r0, c1, r1;
     if (!cellsOf(b, c0, r0, c1, r1)) return;
-    for (int r = r0; r < r1; ++r) std::fill_n(cells_.data() + static_cast<size_t>(r) * cols_ + c0, c1 - c0, uint8_t{1});
+    for (int r = r0; r < r1; ++r) {
+        std::fill_n(cells_.data() + static_cast<size_t>(r) * cols_ + c0, c1 - c0, uint8_t{1});
+        auto& [lo, hi] = spans_[static_cast<size_t>(r)];
+        lo = std::min(lo, c0), hi = std::max(hi, c1);
+    }
 }
 
 void KeptLayers::beginFrame(uint64_t seed, int width, int height, double viewportArea) {

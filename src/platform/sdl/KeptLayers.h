@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::sdl {
@@ -100,6 +101,7 @@ private:
         static constexpr int kCell = 4;  // pixels
         int cols_ = 0, rows_ = 0;
         std::vector<uint8_t> cells_;
+        std::vector<std::pair<int, int>> spans_;  // per row: from the first set cell to past the last
         bool cellsOf(const Box& b, int& c0, int& r0, int& c1, int& r1) const;
     };
 
