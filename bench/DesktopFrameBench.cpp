@@ -284,7 +284,7 @@ void BM_DesktopFrameDuringCashFlyIn(benchmark::State& state) {
     runFrames(
         state,
         [](DesktopGame& g) {
-            if (!RdmSdk::instance) g.openCash();
+            if (!RdmHelper::isRdmEnabled) g.openCash();
             for (UIDirectorCash* c : {static_cast<UIDirectorCash*>(UIDirectorCashPP::instance()),
                                       static_cast<UIDirectorCash*>(UIDirectorCashAM::instance())})
                 if (c) c->showCollectingFx({540, 960}, 0.5, 30);

@@ -157,7 +157,9 @@ void UIDirectorCash::spawnIcon(Vec2 burst) {
     Node* layer = canvasTransform ? canvasTransform.get() : this;
     auto* fx = static_cast<CFxIcon*>(layer->addChild(makeIcon()));
     fx->setWorldPosition(burst);
-    flyingIcons().push_back(fx->ref<CFxIcon>());
+    auto& all = flyingIcons();
+    std::erase_if(all, [](const Ref<CFxIcon>& r) { return !r; });
+    all.push_back(fx->ref<CFxIcon>());
     std::erase_if(icons_, [](const Ref<CFxIcon>& r) { return !r; });
     icons_.push_back(fx->ref<CFxIcon>());
     auto& w = world();

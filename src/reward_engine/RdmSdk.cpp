@@ -19,6 +19,7 @@ RdmSdk& RdmSdk::Create() {
     // Never freed at exit: its destructor would reach services that are already gone.
     instance = new RdmSdk();
     instance->achievementManager->OnEngineCreated(instance->host);
+    instance->rdmCallbackManager->OnEngineCreated();
     return *instance;
 }
 

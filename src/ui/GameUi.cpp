@@ -2,6 +2,7 @@
 
 #include "ads/AdsSetup.h"
 #include "board/GameController.h"
+#include "cashout/CashOutSetup.h"
 #include "meta/MetaUi.h"
 #include "ui/BoardLink.h"
 #include "ui/BoosterBar.h"
@@ -31,4 +32,5 @@ void registerUiResources(engine::World& world) {
                       [] { return std::make_unique<Dialog>(Dialog::ID_TWO_BUTTON, true); });
     registerAdsResources(world);
     registerMetaResources(world);
+    registerCashOutResources(world);
 }

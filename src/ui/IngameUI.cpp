@@ -6,6 +6,7 @@
 #include "app/GameProgress.h"
 #include "app/PrefKeys.h"
 #include "app/RdmHelper.h"
+#include "cashout/PopupCashOut.h"
 #include "meta/DiamondHelper.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"

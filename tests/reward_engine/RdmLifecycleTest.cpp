@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +34,10 @@ protected:
 }  // namespace
 
 TEST_F(RdmLifecycle, OpensFromTheServerAndStoresItsAnswer) {
+    namespace fs = std::filesystem;
+    const std::string copy = dir.path + "/" + RdmConfigManager::fileName;
+    writeStoredCopy("an older copy, readable by everyone");
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(RdmApi::GetRdmStatus(), RdmStatus::NOT_INIT);
     init();
     EXPECT_EQ(RdmApi::GetRdmStatus(), RdmStatus::INITING);
@@ -41,6 +46,7 @@ TEST_F(RdmLifecycle, OpensFromTheServerAndStoresItsAnswer) {
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(storedCopy(), PROFILE);
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(RdmApi::GetAllCurrency(), (std::vector<std::string>{"PayPal", "Amazon"}));
 
     auto posts = configPosts();
@@ -248,10 +254,12 @@ TEST_F(RdmLifecycle, TheDriverSnapshotShowsTheEngine) {
     std::ostringstream out;
     app::Driver driver(lines, out, {});
     EXPECT_EQ(driver.snapshot()["rdm"].dump(),
-              R"({"status":"NOT_INIT","enabled":false,"cash":{"PayPal":0.0,"Amazon":0.0},"showAdNumber":0})");
+              R"({"status":"NOT_INIT","enabled":false,"cash":{"PayPal":0.0,"Amazon":0.0},"showAdNumber":0,)"
+              R"("pending":null,"lastRedeem":null})");
     ASSERT_EQ(start(), RdmStatus::RDM_OPEN);
     RdmApi::AddCashWithType(CoinRuleType::Fixed, "PayPal", 1.5);
     RdmApi::IncShowAdNumber();
     EXPECT_EQ(driver.snapshot()["rdm"].dump(),
-              R"({"status":"RDM_OPEN","enabled":false,"cash":{"PayPal":1.5,"Amazon":0.0},"showAdNumber":1})");
+              R"({"status":"RDM_OPEN","enabled":false,"cash":{"PayPal":1.5,"Amazon":0.0},"showAdNumber":1,)"
+              R"("pending":null,"lastRedeem":null})");
 }

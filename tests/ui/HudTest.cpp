@@ -120,8 +120,9 @@ TEST_F(HudTest, TheBlastDimFadesInAndOut) {
 }
 
 TEST_F(HudTest, The24HourButtonNeedsTheGateAndItsEvent) {
+    ui::links().is24hEventVisible = [] { return false; };
     hud->setupButton24hEvent(true);
-    EXPECT_FALSE(hud->button24hEvent->activeSelf()) << "no 24-hour redeem known yet";
+    EXPECT_FALSE(hud->button24hEvent->activeSelf()) << "the 24-hour redeem is over";
     ui::links().is24hEventVisible = [] { return true; };
     hud->setupButton24hEvent(true);
     EXPECT_TRUE(hud->button24hEvent->activeSelf());
