@@ -118,10 +118,14 @@ void SdlRenderer::beginFrame() {
     verts_.clear();
     indices_.clear();
     pieces_.clear();
+    pieceVertex_ = pieceIndex_ = 0;
     texture_ = nullptr;
     callOpen_ = false;
     atlas_.beginFrame();
     shapes_ = useAtlas_ ? atlas_.texture() : nullptr;
+    // The atlas started over: glyphs are placed again as they are drawn, and only those.
+    if (glyphGeneration_ != atlas_.generation()) glyphs_.clear();
+    glyphGeneration_ = atlas_.generation();
     white_ = atlas_.white();
     clipApplied_ = false;
     SDL_GetRendererOutputSize(r_, &outputW_, &outputH_);

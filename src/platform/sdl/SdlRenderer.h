@@ -200,6 +200,7 @@ private:
     Lru lru_;
     std::unordered_map<KeyView, Lru::iterator, KeyHash, KeyEq> index_;
     std::unordered_map<uint64_t, Glyph> glyphs_;  // by codepoint, pixel size and weight
+    unsigned glyphGeneration_ = 0;                // the atlas's, when glyphs_ was last emptied
     std::vector<uint32_t> codepoints_;
     struct Placed {
         const Glyph* glyph;
