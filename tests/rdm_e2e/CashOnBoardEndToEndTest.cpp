@@ -111,19 +111,26 @@ TEST(CashOnBoardEndToEnd, ANewInstallationGetsTheTwoFreeCardsOnItsFirstTwoTapsAn
     Played first = play(s, d.path,
                         {setBoard(kSpaced), tap(0, 0), advance(0.9), kState, advance(0.2), kState,
                          untilPopup("PopupCardReward"), click("PopupCardReward/ButtonCollect"), advance(2.5),
-                         click("TouchReceiver"), advance(1), untilIdle(), tap(0, 1), advance(1.1), kState,
+                         click("TouchReceiver"), advance(1), kState,
+                         // The free card's tutorial leads to the PayPal cash-out list, and closing it
+                         // to the 24-hour menu tutorial and then the PayPal 24-hour redeem.
+                         click("PopupCashOut/ButtonClose"), advance(2.5), click("Tutorial24hMenu/TouchReceiver"), advance(1),
+                         kState, click("PopupRedeem24h/ButtonClose"), advance(1),
+                         untilIdle(), tap(0, 1), advance(1.1), kState,
                          untilPopup("PopupCardReward"), click("PopupCardReward/ButtonCollect"), advance(2.5), kState,
                          {{"cmd", "texts"}, {"under", "CashGroup"}}});
     EXPECT_TRUE(popups(first.at(3)).empty()) << "not before 1 s";
     EXPECT_EQ(popups(first.at(5)), std::vector<std::string>{"PopupCardReward"});
+    EXPECT_EQ(popups(first.at(11)), std::vector<std::string>{"PopupCashOut"});
+    EXPECT_EQ(popups(first.at(16)), std::vector<std::string>{"PopupRedeem24h"});
     EXPECT_EQ(first.asked("FreePP"), 1);
     EXPECT_EQ(first.asked("FreeAM"), 1);
-    EXPECT_DOUBLE_EQ(cash(first.at(14), "Amazon"), 0.5);
-    const json& end = first.at(18);
+    EXPECT_DOUBLE_EQ(cash(first.at(22), "Amazon"), 0.5);
+    const json& end = first.at(26);
     EXPECT_DOUBLE_EQ(cash(end, "PayPal"), 0.5);
     EXPECT_DOUBLE_EQ(cash(end, "Amazon"), 0.5);
-    EXPECT_EQ(first.at(19)["texts"]["TextValue"], "$0.50");
-    EXPECT_EQ(first.at(19)["texts"]["TextValue#2"], "$0.50");
+    EXPECT_EQ(first.at(27)["texts"]["TextValue"], "$0.50");
+    EXPECT_EQ(first.at(27)["texts"]["TextValue#2"], "$0.50");
 
     Played next = play(s, d.path, {setBoard(kSpaced), tap(0, 0), untilIdle(), tap(0, 1), advance(1.5), kState});
     EXPECT_TRUE(popups(next.last()).empty());
