@@ -205,6 +205,22 @@ TEST_F(CashOut24h, PendingProcessingAndTheProcessingButtonsTwentyVideos) {
     EXPECT_FALSE(CashOutHelper::canIntroduce24hAM()) << "finished without the login stage";
 }
 
+TEST_F(CashOut24h, TheFirstListsHintPointsAtTheFirstItemBelowThe24HourRow) {
+    startPending(Currency::PayPal, 10);
+    PopupCashOut* p = cg->showPopupCashOutPP();
+    run(1);
+    ASSERT_NE(row(), nullptr);
+    ASSERT_TRUE(p->tutorialFinger);
+    ASSERT_FALSE(p->rows.empty());
+    ILvCashOut* first = p->rows.front().get();
+    EXPECT_EQ(p->tutorialFinger->parent(), first) << "it scrolls with the row it points at";
+    const float fingerY = p->tutorialFinger->worldPosition().y;
+    EXPECT_GT(fingerY, row()->worldPosition().y + ItemCashOut24h::HEIGHT * 0.5f) << "not over the 24-hour row's texts";
+    EXPECT_LT(fingerY, first->worldPosition().y + ILvCashOut::HEIGHT * 0.5f);
+    ASSERT_TRUE(click("ItemCashOut24h/ButtonWatchAdPending"));
+    EXPECT_FALSE(p->tutorialFinger);
+}
+
 TEST_F(CashOut24h, EightyVideosElsewhereLeadToTheLoginAndAllowTheAmazonIntroduction) {
     startPending(Currency::PayPal, 10);
     addAds(3);
