@@ -243,6 +243,11 @@ void PopupWheelBonus::onClickButtonSpinFree() {
 
 void PopupWheelBonus::onClickButtonSpinAd() {
     if (status != RouletteStatus::Ready || isClosing() || videoPending_) return;
+    // Midnight passed with the wheel open: today's free spin comes before any video.
+    if (TimedRewardHelper::getRewardSnapshot(TimedRewardId::DailyWheel).rewardCount > 0) {
+        refreshSpinButton();
+        return;
+    }
     videoPending_ = true;
     Ref<PopupWheelBonus> self = ref<PopupWheelBonus>();
     meta::showRewardedVideoValidated(

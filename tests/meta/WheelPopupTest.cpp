@@ -137,6 +137,22 @@ TEST_F(WheelPopupTest, WhileAVideoForASpinIsOutTheWheelStaysUpAndSpinsOnScreen) 
     EXPECT_EQ(MissionHelper::getTaskProgress(MissionType::SpinWheel, 0), 1);
 }
 
+TEST_F(WheelPopupTest, AfterMidnightWithTheWheelOpenTheVideoButtonGivesWayToTheFreeSpin) {
+    world->wallClock().setLocal("2026-12-24T23:59:50");
+    setEncrypted(PrefKeys::timedRewardKey(PrefKeys::TR_LAST_CLAIM_TIMESTAMP, "DailyWheel"), 20261224);
+    openWheel();
+    ASSERT_TRUE(untilStatus("Ready"));
+    ASSERT_TRUE(isActive("ButtonSpinAd"));
+    seconds(15.f);
+    ASSERT_TRUE(click("ButtonSpinAd"));
+    EXPECT_TRUE(videos.empty()) << "no video for a spin that is free";
+    EXPECT_EQ(status(), "Ready");
+    ASSERT_TRUE(isActive("ButtonSpinFree"));
+    ASSERT_TRUE(click("ButtonSpinFree"));
+    EXPECT_EQ(status(), "Spinning");
+    EXPECT_EQ(meta()["wheelSpinLeft"], 0);
+}
+
 TEST_F(WheelPopupTest, TheStopAngleDecidesTheWinningSlot) {
     struct Case {
         float angle;
