@@ -3,7 +3,8 @@
 # the deal, a merge chain in flight, and game over; then, against the local reward server,
 # the cash counters with cash tiles on the board, a card reward popup counting up, the icons
 # flying into the counter, the cash-out lists with a row in each stage and the 24-hour
-# cash-out's row.
+# cash-out's row; then the meta rewards: the game screen with its gift box and icons, the daily
+# reward, the three-day mission, the number strip and the lucky wheel.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 OUT="${1:-$ROOT/docs/screenshots}"
@@ -147,3 +148,56 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy \
   "$BIN" --virtual-time --seed 7 --data-dir "$OUTS" --reward-server "http://127.0.0.1:$PORT" \
   --reward-key-file "$CASH/reward.key" --script "$DATA/cashout.jsonl" 2>"$DATA/err.txt" | tee "$DATA/cashout_answers.txt"
 check cashout_answers.txt
+
+# The meta rewards, on another fresh data folder against the same server.
+META="$DATA/meta"
+mkdir -p "$META"
+chmod 700 "$META"
+cat >"$DATA/meta.jsonl" <<JSON
+{"cmd":"clock","local":"2026-12-26T21:30:00"}
+{"cmd":"set_pref","store":"plain","key":"tut_gameplay","type":"int","value":1}
+{"cmd":"set_pref","store":"plain","key":"free_card_pp","type":"int","value":1}
+{"cmd":"set_pref","store":"plain","key":"free_card_am","type":"int","value":1}
+{"cmd":"set_pref","store":"encrypted","key":"or_online_time","type":"int","value":380}
+{"cmd":"set_pref","store":"encrypted","key":"or_last_online_date","type":"int","value":20261226}
+{"cmd":"set_pref","store":"encrypted","key":"signed_day","type":"int","value":2}
+{"cmd":"until","what":"scene:Game","timeout":6}
+{"cmd":"until","what":"idle","timeout":6}
+{"cmd":"advance","seconds":2}
+{"cmd":"screenshot","path":"$OUT/meta_screen.png"}
+{"cmd":"click","name":"ButtonDailyReward"}
+{"cmd":"until","what":"popup:PopupDailyReward","timeout":5}
+{"cmd":"advance","seconds":0.8}
+{"cmd":"screenshot","path":"$OUT/daily_reward.png"}
+{"cmd":"click","name":"ButtonSignDailyReward"}
+{"cmd":"until","what":"popup:PopupCardReward","timeout":5}
+{"cmd":"advance","seconds":0.8}
+{"cmd":"click","name":"PopupCardReward/ButtonCollect"}
+{"cmd":"advance","seconds":2.5}
+{"cmd":"set_pref","store":"encrypted","key":"task_progressCombine100","type":"int","value":3}
+{"cmd":"set_pref","store":"encrypted","key":"task_progressRainbowBlast0","type":"int","value":3}
+{"cmd":"set_pref","store":"encrypted","key":"task_progressOpenChest0","type":"int","value":2}
+{"cmd":"click","name":"ThreeDaysMissionMeta"}
+{"cmd":"until","what":"popup:Popup3DayMission","timeout":5}
+{"cmd":"advance","seconds":3.5}
+{"cmd":"screenshot","path":"$OUT/mission.png"}
+{"cmd":"click","name":"Popup3DayMission/ButtonClose"}
+{"cmd":"advance","seconds":1}
+{"cmd":"set_board","numbers":[[1,2,3,4,5],[6,7,1,2,3],[4,5,6,7,1],[2,3,4,5,6],[9,9,8,1,2]]}
+{"cmd":"queue_drops","numbers":[11,13]}
+{"cmd":"tap","row":4,"col":2}
+{"cmd":"advance","seconds":1.8}
+{"cmd":"screenshot","path":"$OUT/number_strip.png"}
+{"cmd":"until","what":"idle","timeout":10}
+{"cmd":"click","name":"DailyWheelMeta"}
+{"cmd":"until","what":"popup:PopupWheelBonus","timeout":5}
+{"cmd":"advance","seconds":1.8}
+{"cmd":"click","name":"ButtonSpinFree"}
+{"cmd":"advance","seconds":2.2}
+{"cmd":"screenshot","path":"$OUT/wheel_spin.png"}
+{"cmd":"quit"}
+JSON
+xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy \
+  "$BIN" --virtual-time --seed 7 --data-dir "$META" --reward-server "http://127.0.0.1:$PORT" \
+  --reward-key-file "$CASH/reward.key" --script "$DATA/meta.jsonl" 2>"$DATA/err.txt" | tee "$DATA/meta_answers.txt"
+check meta_answers.txt

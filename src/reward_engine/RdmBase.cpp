@@ -16,6 +16,7 @@
 #include "platform/engine/World.h"
 #include "platform/net/Crypto.h"
 #include "platform/store/Base64.h"
+#include "reward_engine/RdmSdk.h"
 #include "reward_engine/RdmTaskHost.h"
 
 namespace {
@@ -293,8 +294,8 @@ int64_t RdmBase::NowSeconds() {
 }
 
 engine::Random& RdmBase::Rng() {
-    if (auto* w = engine::World::currentOrNull()) return w->random();
-    static engine::Random fallback(1);
+    if (RdmSdk::instance) return RdmSdk::instance->random;
+    static engine::Random fallback(RdmSdk::RandomSeed(1));
     return fallback;
 }
 

@@ -68,7 +68,7 @@ public:
     static engine::LocalDateTime FromTimestamp(int64_t timestamp) { return engine::localFromEpoch(timestamp, 0); }
     // The device clock (the world's wall clock; the system clock when there is no world).
     static int64_t NowSeconds();
-    // The process's one random source (the world's; a fixed-seed fallback without a world).
+    // The engine's own random source (RdmSdk::random; a fixed-seed fallback without an engine).
     static engine::Random& Rng();
 
     // Server texts shown to the player: markup tags and control characters removed, at most

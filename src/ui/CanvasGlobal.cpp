@@ -193,3 +193,5 @@ PopupInputEmail24h* CanvasGlobal::showPopupInputEmail24h(Vantor::Currency curren
     if (p) p->setData(currency);
     return p;
 }
+Popup* CanvasGlobal::showPopupWheelBonus() { return openPopup("PopupWheelBonus"); }
+Popup* CanvasGlobal::showPopup3DayMission() { return openPopup("Popup3DayMission"); }

@@ -92,6 +92,8 @@ public:
     PopupRedeem24h* showPopupRedeem24h(Vantor::Currency currency);
     void showPopupCashOut24h(Vantor::Currency currency);
     PopupInputEmail24h* showPopupInputEmail24h(Vantor::Currency currency);
+    Popup* showPopupWheelBonus();
+    Popup* showPopup3DayMission();
 
 private:
     Popup* openPopupByKey(const std::string& key, engine::Node* root);

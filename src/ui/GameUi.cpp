@@ -18,6 +18,8 @@ void buildGameUi(engine::Node& sceneRoot) {
     auto* canvas = sceneRoot.add<CanvasLocal>();
     auto* hud = canvas->add<IngameUI>();
     if (GameController* board = GameController::instance) connectBoardToUi(*board, *hud);
+    // Under the booster bar: a waiting booster's panel covers the metas.
+    buildMetaUi(*hud);
     BoosterBar::build(*hud, GameController::instance);
     canvas->add<SavedDataNotice>();
 }

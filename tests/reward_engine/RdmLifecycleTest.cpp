@@ -248,6 +248,27 @@ TEST_F(RdmLifecycle, CollectAnswersAndCreditsThroughTheFacade) {
     EXPECT_NEAR(RdmApi::GetCash("PayPal"), 2 * r.value + 0.02, 1e-12);
 }
 
+TEST_F(RdmLifecycle, AnswersFollowTheProcessSeedAndTheQuestionsAloneNotOtherDraws) {
+    // The board, the effects and the engine share one process seed; the engine's answers must
+    // not move when something else draws between two questions (a replay or the economy
+    // simulator asks the same questions and must get the same amounts).
+    auto answers = [&](uint64_t seed, int drawsBetween) {
+        RdmSdk::Destroy();
+        w.random().reseed(seed);
+        EXPECT_EQ(start(), RdmStatus::RDM_OPEN);
+        std::vector<std::string> out;
+        for (int i = 0; i < 5; ++i) {
+            for (int d = 0; d < drawsBetween; ++d) w.random().next();
+            const CanShowResult r = RdmApi::ShowCollectWithEvent("PayPal", "ComboPP");
+            out.push_back(r.canShow ? RdmBase::DoubleToString(r.value) : r.reason);
+        }
+        return out;
+    };
+    const auto quiet = answers(7, 0);
+    EXPECT_EQ(answers(7, 3), quiet);
+    EXPECT_NE(answers(8, 0), quiet);
+}
+
 TEST_F(RdmLifecycle, TheDriverSnapshotShowsTheEngine) {
     registerRewardEngineDriver();
     app::LineSource lines(std::make_unique<std::istringstream>());  // its reader thread owns the stream

@@ -142,10 +142,13 @@ TEST_F(HudTest, TheCashPiecesAndTheDailyRewardShowOnlyWithTheGateOpen) {
     EXPECT_EQ(shown(), std::vector<bool>(3, false));
 }
 
-TEST_F(HudTest, ButtonsOpenTheirPopupsOrSayWhatIsComing) {
+TEST_F(HudTest, ButtonsOpenTheirPopups) {
     hud->setupForRdm(true);  // the daily reward is a cash feature
     ASSERT_TRUE(click("ButtonDailyReward"));
-    EXPECT_EQ(toastText(), "Coming soon!");
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupDailyReward"});
+    seconds(0.6f);
+    ASSERT_TRUE(click("PopupDailyReward/ButtonClose"));
+    seconds(1.f);
     ASSERT_TRUE(click("UIDirectorDiamond"));
     EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupDiamondStore"});
     seconds(0.6f);
