@@ -113,6 +113,7 @@ Report simulate(const RdmConfig& config, const SimOptions& o) {
             if (canRedeem[c].size() < d.canRedeem[c].size()) canRedeem[c].resize(d.canRedeem[c].size());
             for (size_t i = 0; i < d.canRedeem[c].size(); ++i) canRedeem[c][i] += d.canRedeem[c][i];
         }
+        rep.otherVideos += d.otherVideos;
         for (int v : d.videos) {
             videosPerPlayerDay.push_back(v);
             rep.videos += v;
@@ -217,6 +218,7 @@ nlohmann::ordered_json Report::toJson() const {
     j["currencies"] = cur;
     j["videos"] = {{"perPlayerDay", spreadJson(videosPerPlayerDay)},
                    {"total", videos},
+                   {"outsideCashFeatures", otherVideos},
                    {"perDollar", round6(videosPerDollar)},
                    {"payoutPer1000Videos", round6(payoutPer1000Videos)}};
     J ev = J::array();
