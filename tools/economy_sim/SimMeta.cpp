@@ -58,6 +58,7 @@ void SimPlayer::noteTurnForMetas(const TurnLog& log, double t) {
         if (numberreward::indexOf(n)) {
             // Shown from the merge that made the record; the turn's start is the earliest it can be.
             strip_ = {t, t + STRIP_SECONDS, watches(), false};
+            ++tallies_[NumberRewardUIDirector::EVENT_NAME].videosOffered;
         }
 }
 
@@ -245,6 +246,7 @@ void SimPlayer::playStrip(double t) {
     const double watched = t + model_.videoSeconds;
     engine_.countVideo();
     ++days_.videos[static_cast<size_t>(day_)];
+    ++tallies_[NumberRewardUIDirector::EVENT_NAME].videosWatched;
     freeAt_ = watched;
     collect({Vantor::Currency::PayPal, NumberRewardUIDirector::EVENT_NAME}, watched);
 }

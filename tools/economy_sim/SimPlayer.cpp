@@ -188,9 +188,11 @@ void SimPlayer::playSession(int /*day*/, double start, double length) {
             consider(giftBoxDue(t), Next::Box);
             consider(stripDue(t), Next::Strip);
             // Flying gifts up to then: each spawn is one offered video.
-            for (double s = boardStart_ + GameController::FLYING_GIFT_INTERVAL * static_cast<double>(gifts_.size() + 1);
-                 s <= std::min(tapAt, length); s = boardStart_ + GameController::FLYING_GIFT_INTERVAL * static_cast<double>(gifts_.size() + 1))
+            auto nextSpawn = [&] { return boardStart_ + GameController::FLYING_GIFT_INTERVAL * static_cast<double>(gifts_.size() + 1); };
+            for (double s = nextSpawn(); s <= std::min(tapAt, length); s = nextSpawn()) {
                 gifts_.push_back({s, watches(), false});
+                ++tallies_["FlyAM"].videosOffered;
+            }
             for (Gift& g : gifts_) {
                 const double take = std::max(g.spawn + model_.reactSeconds, t);
                 if (g.take && !g.done && take + GIFT_MARGIN < g.spawn + FlyingGift::LIFE_TIME) {
@@ -383,9 +385,7 @@ void SimPlayer::takeGift(Gift& g, double t) {
     const double end = t + model_.videoSeconds;
     engine_.countVideo();
     ++days_.videos[static_cast<size_t>(day_)];
-    EventTally& tally = tallies_["FlyAM"];
-    ++tally.videosOffered;
-    ++tally.videosWatched;
+    ++tallies_["FlyAM"].videosWatched;
     freeAt_ = end;
     collect({Vantor::Currency::Amazon, "FlyAM"}, end);
 }

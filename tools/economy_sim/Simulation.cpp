@@ -289,7 +289,8 @@ std::string Report::toText() const {
           << pad(std::to_string(e.tally.videosWatched) + "/" + std::to_string(e.tally.videosOffered), 14, true) << "  "
           << (refused.empty() ? "-" : refused) << "\n";
     }
-    o << "(videos: watched/offered)\n";
+    o << "(videos: watched/offered by the event's card, its flying gift (FlyAM) or its number strip (ProgressPP); the\n"
+         " wheel's video spins count in the totals only; behind a card: asked while another card was on screen)\n";
     return o.str();
 }
 
