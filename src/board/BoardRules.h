@@ -67,7 +67,10 @@ struct MergingCell {
 // The first member is the origin, the tile the group collapses into.
 using MergeGroup = std::vector<MergingCell>;
 
-constexpr int appendMovePath(int path, int direction) { return path * 10 + direction; }
+// A path keeps its first nine steps (an int holds no more digits): a tile farther from the origin
+// bursts with those nine steps away, and a long snake-shaped group never overflows.
+constexpr int MAX_MOVE_PATH_DIGITS = 9;
+constexpr int appendMovePath(int path, int direction) { return path >= 100'000'000 ? path : path * 10 + direction; }
 // Decimal digits of the path; the origin's 0 counts as one.
 int pathLength(int movePath);
 // The longest path length in the group (L).

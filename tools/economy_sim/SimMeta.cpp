@@ -115,51 +115,49 @@ std::optional<double> SimPlayer::wheelDue(double t) {
 
 void SimPlayer::playWheel(double t) {
     act(SimAction::Kind::OpenWheel, t);
-    auto slots = std::make_shared<wheel::Slots>(wheel::fillSlots(engine_.open(), boardRng_));
-    auto spins = std::make_shared<int>(0);
-    // One spin from a Ready wheel at `at`; then the prize, the wheel filled again, and the next
-    // decision: a spin for a video, or close.
-    auto spin = std::make_shared<std::function<void(double)>>();
-    auto ready = std::make_shared<std::function<void(double)>>();
-    *ready = [this, spins, spin](double at) {
-        if (*spins < MAX_AD_SPINS && watches()) {
-            ++*spins;
-            act(SimAction::Kind::SpinAd, at);
-            engine_.countVideo();
-            ++days_.videos[static_cast<size_t>(day_)];
-            (*spin)(at + model_.videoSeconds);
-            return;
-        }
-        act(SimAction::Kind::CloseWheel, at);
-        freeAt_ = at + POPUP_CLOSE;
-    };
-    *spin = [this, slots, ready](double at) {
-        const wheel::Spin s = wheel::planSpin(0, boardRng_);
-        missionStep(Vantor::MissionType::SpinWheel, 1, at);
-        // The wheel is stopped 0.2 s before the end of its eased turn, on a frame, and snapped.
-        const double stop = stepSeconds(std::max(0.0, static_cast<double>(s.duration) - wheel::STOP_BEFORE_END));
-        const float eased = engine::evaluateEase(engine::Ease::InOutSine, static_cast<float>(stop / s.duration));
-        const wheel::Snap snap = wheel::snapAt(s.from + (s.to - s.from) * eased);
-        const double prizeAt = at + stop + stepSeconds(snap.duration);
-        const wheel::Prize prize = wheel::prizeOf((*slots)[static_cast<size_t>(snap.winningIndex)], 1);
-        auto renew = [this, slots, ready](double when) {
-            *slots = wheel::fillSlots(engine_.open(), boardRng_);
-            (*ready)(when + stepSeconds(WHEEL_READY) + 0.1);
-        };
-        const double payAt = prizeAt + stepSeconds(WHEEL_PAY_DELAY);
-        if (prize.kind == wheel::PrizeKind::Diamonds) {
-            diamonds_ += prize.diamonds;
-            renew(payAt);
-            return;
-        }
-        freeAt_ = payAt;
-        if (collect({prize.currency, prize.eventName}, payAt)) afterCard_ = renew;
-        else renew(payAt);
-    };
+    wheelSlots_ = wheel::fillSlots(engine_.open(), boardRng_);
+    wheelAdSpins_ = 0;
     const double first = t + stepSeconds(WHEEL_READY) + 0.1;
     act(SimAction::Kind::SpinFree, first);
     wheelRecord_ = timedreward::claim(wheelInfo(), wheelRecord_, localAt(first)).record;
-    (*spin)(first);
+    wheelSpin(first);
+}
+
+// One spin of a Ready wheel: the prize, the wheel filled again, and the next decision.
+void SimPlayer::wheelSpin(double at) {
+    const wheel::Spin s = wheel::planSpin(0, boardRng_);
+    missionStep(Vantor::MissionType::SpinWheel, 1, at);
+    // The wheel is stopped 0.2 s before the end of its eased turn, on a frame, and snapped.
+    const double stop = stepSeconds(std::max(0.0, static_cast<double>(s.duration) - wheel::STOP_BEFORE_END));
+    const float eased = engine::evaluateEase(engine::Ease::InOutSine, static_cast<float>(stop / s.duration));
+    const wheel::Snap snap = wheel::snapAt(s.from + (s.to - s.from) * eased);
+    const double prizeAt = at + stop + stepSeconds(snap.duration);
+    const wheel::Prize prize = wheel::prizeOf(wheelSlots_[static_cast<size_t>(snap.winningIndex)], 1);
+    const double payAt = prizeAt + stepSeconds(WHEEL_PAY_DELAY);
+    if (prize.kind == wheel::PrizeKind::Diamonds) {
+        diamonds_ += prize.diamonds;
+        wheelRenew(payAt);
+        return;
+    }
+    freeAt_ = payAt;
+    if (collect({prize.currency, prize.eventName}, payAt)) afterCard_ = [this](double gone) { wheelRenew(gone); };
+    else wheelRenew(payAt);
+}
+
+// Filled again after a prize; once Ready, a spin for a video or close.
+void SimPlayer::wheelRenew(double at) {
+    wheelSlots_ = wheel::fillSlots(engine_.open(), boardRng_);
+    const double ready = at + stepSeconds(WHEEL_READY) + 0.1;
+    if (wheelAdSpins_ < MAX_AD_SPINS && watches()) {
+        ++wheelAdSpins_;
+        act(SimAction::Kind::SpinAd, ready);
+        engine_.countVideo();
+        ++days_.videos[static_cast<size_t>(day_)];
+        wheelSpin(ready + model_.videoSeconds);
+        return;
+    }
+    act(SimAction::Kind::CloseWheel, ready);
+    freeAt_ = ready + POPUP_CLOSE;
 }
 
 // --- the three-day mission ------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "meta/GiftRules.h"
 #include "meta/MissionRules.h"
 #include "meta/TimedRewardHelper.h"
+#include "meta/WheelRules.h"
 
 // One simulated player through D days of play: sessions, taps, the board's cash events, the
 // collect flow's decisions (cashout::planCollect) carried out as the game's collect flow does,
@@ -154,6 +155,8 @@ private:
     void playDaily(double t);
     std::optional<double> wheelDue(double t);
     void playWheel(double t);
+    void wheelSpin(double at);
+    void wheelRenew(double at);
     std::optional<double> missionDue(double t);
     void playMission(double t);
     std::optional<double> giftBoxDue(double t);
@@ -222,6 +225,8 @@ private:
     mission::Progress missionProgress_;
     bool missionDone_ = false;
     bool missionLooked_ = false;  // this session
+    wheel::Slots wheelSlots_{};
+    int wheelAdSpins_ = 0;
     gift::Cycle giftCycle_;
     struct Strip {
         double shown = -1, until = -1;
