@@ -208,22 +208,21 @@ TEST(BoardGroupSearch, PathLengthsAndTheLongestPath) {
     EXPECT_EQ(pathLength(4121), 4);
     EXPECT_EQ(maxPathLength({{{0, 0}, 0}, {{0, 1}, 2}, {{0, 2}, 22}}), 2);
     EXPECT_EQ(appendMovePath(42, DIR_LEFT), 421);
+    EXPECT_EQ(appendMovePath(MAX_MOVE_PATH, DIR_UP), MAX_MOVE_PATH) << "a route that cannot grow stays as it is";
 }
 
-TEST(BoardGroupSearch, ASnakeLongerThanNineStepsKeepsItsPathsToNineSteps) {
-    // Seventeen 7s winding from the bottom-right corner to the top-left one: sixteen steps.
-    const Grid g = {{{7, 7, 7, 7, 7}, {1, 2, 1, 2, 7}, {7, 7, 7, 7, 7}, {7, 2, 1, 2, 1}, {7, 7, 7, 7, 7}}};
-    SearchWork w;
-    std::vector<MergeGroup> out;
-    const Place tap[1] = {{4, 4}};
-    findGroupsFrom(g, tap, w, out);
-    ASSERT_EQ(out.size(), 1u);
-    ASSERT_EQ(out[0].size(), 17u);
-    EXPECT_EQ(maxPathLength(out[0]), MAX_MOVE_PATH_DIGITS);
-    for (const MergingCell& m : out[0]) EXPECT_GT(m.movePath, -1) << "no path wraps around";
-    // Left four times, up twice, right three times: the ninth step is the last one written.
-    EXPECT_EQ(out[0][9].movePath, 111133222);
-    EXPECT_EQ(out[0].back().movePath, 111133222) << "the top-left corner, sixteen steps away";
+TEST(BoardGroupSearch, ASnakeAcrossTheBoardKeepsEveryStepOfItsRoute) {
+    // 17 equal tiles in one snake: the far end is 16 steps from the origin, more digits than an
+    // int holds.
+    const Grid g = gridOf({{7, 7, 7, 7, 7},  //
+                           {1, 2, 1, 2, 7},
+                           {7, 7, 7, 7, 7},
+                           {7, 2, 1, 2, 1},
+                           {7, 7, 7, 7, 7}});
+    const auto groups = wholeBoard(g);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].size(), 17u);
+    EXPECT_EQ(maxPathLength(groups[0]), 16);
 }
 
 TEST(BoardGroupSearch, WholeBoardFindsEveryGroupWithOriginsNearestTheBottomRight) {
