@@ -4,6 +4,8 @@
 // costs: "turns/cpu-s" is the figure to read (items_per_second, on the process CPU clock).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -55,7 +57,12 @@ struct Game {
         w.reset();
         if (whole) platform::setServices(nullptr);
     }
+    // A new game. The whole game keeps its stores from game to game, as a returning player's,
+    // so the game left on the board is ended first: one cut off by the turn bound would
+    // otherwise be resumed from its last settled turn and the same tap would replay the same
+    // chain on every restart.
     void restart(uint64_t seed) {
+        if (whole && w) GameController::endCurrentGame();
         w.reset();
         engine::WorldConfig cfg;
         cfg.seed = seed;
@@ -70,12 +77,15 @@ struct Game {
         gc = GameController::instance;
         untilIdle();
     }
+    // A bound against a turn that never settles, far above the longest chains: a chain fed by
+    // blasts in the whole game can run past a minute.
+    static constexpr int kTurnBound = 60 * 60 * 10;
     int untilIdle() {
         int frames = 0;
         do {
             w->frame(kFrame);
             ++frames;
-        } while (gc->cellState != CellState::Idle && gc->getLife() > 0 && frames < 60 * 60);
+        } while (gc->cellState != CellState::Idle && gc->getLife() > 0 && frames < kTurnBound);
         // The whole game praises long chains and records with popups: the back key closes them,
         // as a player would.
         for (int tries = 0; whole && !Popup::activePopups().empty() && tries < 20; ++tries) {
@@ -178,13 +188,24 @@ BENCHMARK(BM_HeadlessTurnByChainLength)
     ->Args({9, 40, 0})->Args({9, 40, 1})
     ->Unit(benchmark::kMicrosecond);
 
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Turns of natural games: the hint tile when there is one (merges and chains), a new game on
-// game over. Arg 1: the whole game.
+// game over. Arg 1: the whole game. Long enough for many games in one process: the first and
+// the last kWindow turns are also timed alone, and their figures must agree.
 void BM_HeadlessTurnPlayed(benchmark::State& state) {
+    constexpr long kWindow = 2000;
     uint64_t seed = 1;
     Game g(seed, state.range(0) != 0);
-    long frames = 0, turns = 0;
+    long frames = 0, turns = 0, cut = 0, longest = 0;
     int newTiles = 0;
+    const long total = static_cast<long>(state.max_iterations);
+    double earlyCpu = 0, lateCpu = 0;
+    long earlyFrames = 0, lateFrames = 0;
     for (auto _ : state) {
         if (g.gc->getLife() <= 0 || g.gc->cellState != CellState::Idle) {
             state.PauseTiming();
@@ -192,19 +213,35 @@ void BM_HeadlessTurnPlayed(benchmark::State& state) {
             g.restart(++seed);
             state.ResumeTiming();
         }
+        const double t0 = cpuSeconds();
         Cell* hint = g.gc->findTipCell();
         g.tap(hint ? hint->row : 0, hint ? hint->col : 0);
-        frames += g.untilIdle();
+        const int f = g.untilIdle();
+        const double spent = cpuSeconds() - t0;
+        frames += f;
+        longest = std::max<long>(longest, f);
+        cut += f >= Game::kTurnBound;
+        if (turns < kWindow) earlyCpu += spent, earlyFrames += f;
+        if (turns >= total - kWindow) lateCpu += spent, lateFrames += f;
         ++turns;
     }
     newTiles += g.gc->cellsCreated() - GameController::CELL_POOL_SIZE;
     state.counters["frames/turn"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(turns));
     state.counters["newTiles"] = newTiles;
     state.counters["turns/cpu-s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
+    // Turns that reached the bound (0: every turn was played to its end), and the longest one.
+    state.counters["games"] = static_cast<double>(seed);
+    state.counters["cutTurns"] = static_cast<double>(cut);
+    state.counters["longestTurn/s"] = static_cast<double>(longest) * kFrame;
+    if (turns >= 2 * kWindow) {
+        state.counters["early turns/cpu-s"] = static_cast<double>(kWindow) / earlyCpu;
+        state.counters["late turns/cpu-s"] = static_cast<double>(kWindow) / lateCpu;
+        state.counters["late/early frames"] = static_cast<double>(lateFrames) / static_cast<double>(earlyFrames);
+    }
 }
-// A fixed count: over many thousands of turns with games started again and again in one process,
-// the whole game comes to turns that run into untilIdle's one-minute bound.
-BENCHMARK(BM_HeadlessTurnPlayed)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+// Many games in one process: 20,000 turns are some 450 games of the whole game (800 of the
+// board scene alone).
+BENCHMARK(BM_HeadlessTurnPlayed)->Arg(0)->Arg(1)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 // The rules alone, as a bot or the economy simulator plays them.
 void BM_RulesTurn(benchmark::State& state) {

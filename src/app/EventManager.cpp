@@ -57,6 +57,12 @@ size_t EventManager::count(EventTypeId type) {
     return it == r.lists.end() ? 0 : it->second.size();
 }
 
+size_t EventManager::TotalListenerCount() {
+    size_t n = 0;
+    for (const auto& [type, list] : registry().lists) n += list.size();
+    return n;
+}
+
 std::vector<EventManager::Entry> EventManager::snapshot(EventTypeId type) {
     std::vector<Entry> out;
     const Registry& r = registry();

@@ -61,6 +61,8 @@ public:
     static size_t ListenerCount() {
         return count(typeOf<T>());
     }
+    // Listeners of every type.
+    static size_t TotalListenerCount();
 
 private:
     template <class T>

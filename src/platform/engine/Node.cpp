@@ -56,6 +56,8 @@ uint32_t NodeSlots::generation(uint32_t index) {
     return index < s.size() ? s[index].gen : 0;
 }
 
+size_t NodeSlots::liveCount() { return slots().size() - 1 - freeSlots().size(); }
+
 void Node::onUpdate(float) {
     idleUpdate_ = true;
     recount();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ public:
     static void release(uint32_t index);
     static Node* lookup(uint32_t index, uint32_t gen);
     static uint32_t generation(uint32_t index);
+    // Nodes alive in the process, in a world's tree or not.
+    static size_t liveCount();
 };
 
 template <class T>
