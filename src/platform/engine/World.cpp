@@ -133,6 +133,7 @@ void World::frame(double realDt) {
 
 void World::updateTree(Node& n, float dt) {
     if (!n.activeInHierarchy_ || n.destroyed_) return;
+    if (dt > 0 && tweens_.anyTreePaused() && tweens_.isTreePaused(n)) dt = 0;  // held still, as its tweens are
     if (n.started_) n.onUpdate(dt);
     // Index loop: hooks may append children (they update from the next frame on).
     for (size_t i = 0; i < n.children_.size(); ++i) {

@@ -40,7 +40,13 @@ public:
     struct Size { int w, h; };
     static Size windowSizeFor(int displayHeight, int usableWidth, int usableHeight);
 
+    // Logged when there is no display to open the window on (init then fails).
+    static constexpr const char* NO_DISPLAY_MESSAGE =
+        "no display found (DISPLAY and WAYLAND_DISPLAY are not set): run the game on a desktop, or "
+        "without a window: quintile --headless --script FILE (commands in docs/driver.md)";
+
 private:
+    static bool displayNamed();  // the environment names a display or a video driver
     void renderFrame(engine::World& w);
     engine::Vec2 toReference(int windowX, int windowY) const;
     void syncTextInput(engine::World& w);

@@ -366,6 +366,96 @@ void SdlRenderer::fillConvex(const std::vector<Vec2>& in, SDL_Color c) {
     }
 }
 
+void SdlRenderer::fillMesh(const std::vector<Vec2>& px, SDL_Color c) {
+    const size_t n = px.size() - px.size() % 3;
+    if (n < 3) return;
+    // Join points that meet (to 1/256 pixel: a shape's own rounding must not open a seam) into
+    // corners.
+    keys_.resize(n);
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        keys_[i] = {std::lround(px[i].x * 256.f), std::lround(px[i].y * 256.f)};
+        order_[i] = static_cast<int>(i);
+    }
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) { return keys_[a] < keys_[b]; });
+    corner_.resize(n);
+    corners_.clear();
+    for (size_t k = 0; k < n; ++k) {
+        if (k == 0 || keys_[order_[k]] != keys_[order_[k - 1]]) corners_.push_back(px[order_[k]]);
+        corner_[order_[k]] = static_cast<int>(corners_.size()) - 1;
+    }
+    // Triangles with an area, and their edges, each with the corners in ascending order.
+    tris_.clear();
+    edges_.clear();
+    for (size_t i = 0; i < n; i += 3) {
+        const int a = corner_[i], b = corner_[i + 1], d = corner_[i + 2];
+        const Vec2 pa = corners_[a], pb = corners_[b], pd = corners_[d];
+        if (std::fabs((pb.x - pa.x) * (pd.y - pa.y) - (pd.x - pa.x) * (pb.y - pa.y)) < 1e-6f) continue;
+        tris_.insert(tris_.end(), {a, b, d});
+        edges_.push_back({std::min(a, b), std::max(a, b), d});
+        edges_.push_back({std::min(b, d), std::max(b, d), a});
+        edges_.push_back({std::min(d, a), std::max(d, a), b});
+    }
+    if (tris_.empty()) return;
+    std::sort(edges_.begin(), edges_.end(), [](const MeshEdge& x, const MeshEdge& y) {
+        return x.a < y.a || (x.a == y.a && x.b < y.b);
+    });
+    // The outline: edges of one triangle only. Each outline corner moves half a pixel out (for
+    // the fringe's outer rim) and in (for the solid part), along the mitre of its outline edges.
+    const size_t cn = corners_.size();
+    offsets_.assign(cn, Vec2{0, 0});
+    outlineCount_.assign(cn, 0);
+    inner_.assign(corners_.begin(), corners_.end());
+    size_t outline = 0;
+    for (size_t k = 0; k < edges_.size(); ++k) {
+        const bool shared = (k > 0 && edges_[k - 1].a == edges_[k].a && edges_[k - 1].b == edges_[k].b) ||
+                            (k + 1 < edges_.size() && edges_[k + 1].a == edges_[k].a && edges_[k + 1].b == edges_[k].b);
+        if (shared) {
+            edges_[k].third = -1;
+            continue;
+        }
+        const MeshEdge& e = edges_[k];
+        const Vec2 pa = corners_[e.a], pb = corners_[e.b], away = corners_[e.third] - pa;
+        const Vec2 d = pb - pa;
+        const float len = d.length();
+        Vec2 nrm{d.y / len, -d.x / len};
+        if (nrm.x * away.x + nrm.y * away.y > 0) nrm = nrm * -1.f;
+        for (int corner : {e.a, e.b}) {
+            offsets_[corner] += nrm;
+            ++outlineCount_[corner];
+        }
+        edges_[outline++] = edges_[k];
+    }
+    edges_.resize(outline);
+    for (size_t i = 0; i < cn; ++i) {
+        if (outlineCount_[i] == 0) continue;
+        // The summed normals of two edges: the mitre direction, half a pixel from each edge;
+        // at a sharp point (the tip of a heart) at most a pixel, so that it grows no spike.
+        const Vec2 sum = offsets_[i];
+        const float len = sum.length();
+        Vec2 off{0, 0};
+        if (len > 1e-6f) {
+            const Vec2 mid = sum / len;
+            const float cosHalf = outlineCount_[i] == 2 ? std::max(len * 0.5f, 0.5f) : 1.f;
+            off = mid * (0.5f / cosHalf);
+        }
+        offsets_[i] = off;
+        inner_[i] = corners_[i] - off;
+    }
+    SDL_Color edge = c;
+    edge.a = 0;
+    useTexture(shapes_);
+    const int base = static_cast<int>(verts_.size());
+    for (size_t i = 0; i < cn; ++i) vertex(inner_[i], c);
+    for (size_t t = 0; t < tris_.size(); t += 3) triangle(base + tris_[t], base + tris_[t + 1], base + tris_[t + 2]);
+    for (const MeshEdge& e : edges_) {
+        const int oa = vertex(corners_[e.a] + offsets_[e.a], edge);
+        const int ob = vertex(corners_[e.b] + offsets_[e.b], edge);
+        triangle(base + e.a, oa, ob);
+        triangle(base + e.a, ob, base + e.b);
+    }
+}
+
 void SdlRenderer::fillRect(const Affine& m, const Rect& r, Color color, float radius) {
     onCall(CallHash().add('f').add(m).add(r).add(color).add(radius).value());
     if (clipped() || r.w <= 0 || r.h <= 0 || color.a <= 0) return;
@@ -493,16 +583,15 @@ void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float 
     } else {
         roundedContour(in, 0, 0, inside);
     }
-    const int n = static_cast<int>(local_.size());
-    useTexture(shapes_);
-    const int o = static_cast<int>(verts_.size()), in0 = o + n;
-    for (int i = 0; i < n; ++i) vertex(full.apply(local_[i]), c);
-    for (int i = 0; i < n; ++i) vertex(full.apply(inside[i]), c);
-    for (int i = 0; i < n; ++i) {
-        int j = (i + 1) % n;
-        triangle(o + i, o + j, in0 + j);
-        triangle(o + i, in0 + j, in0 + i);
+    const size_t n = local_.size();
+    mesh_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        const Vec2 oi = full.apply(local_[i]), oj = full.apply(local_[j]);
+        const Vec2 ii = full.apply(inside[i]), ij = full.apply(inside[j]);
+        mesh_.insert(mesh_.end(), {oi, oj, ij, oi, ij, ii});
     }
+    fillMesh(mesh_, c);
 }
 
 void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
@@ -550,15 +639,10 @@ void SdlRenderer::fillTriangles(const Affine& m, const Vec2* pts, size_t count, 
     onCall(CallHash().add('t').add(m).add(count).add(pts, count * sizeof(Vec2)).add(color).value());
     if (clipped() || count < 3 || color.a <= 0) return;
     Affine full = view_ * m;
-    SDL_Color c = toSdl(color);
-    size_t n = count - count % 3;
-    useTexture(shapes_);
-    for (size_t i = 0; i < n; i += 3) {
-        int v = vertex(full.apply(pts[i]), c);
-        vertex(full.apply(pts[i + 1]), c);
-        vertex(full.apply(pts[i + 2]), c);
-        triangle(v, v + 1, v + 2);
-    }
+    const size_t n = count - count % 3;
+    mesh_.resize(n);
+    for (size_t i = 0; i < n; ++i) mesh_[i] = full.apply(pts[i]);
+    fillMesh(mesh_, toSdl(color));
 }
 
 size_t SdlRenderer::textLinesOfTheirOwn() const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Renderer.h"
@@ -100,6 +101,10 @@ private:
     int cornerSegments(const engine::Affine& m, float radius) const;
     // Fills a convex pixel-space polygon with a half-pixel feathered edge.
     void fillConvex(const std::vector<engine::Vec2>& px, SDL_Color c);
+    // Fills a pixel-space triangle list with a half-pixel feathered outline: corners that
+    // triangles share are joined, and only the edges of one triangle (the outline) are
+    // feathered, so that the pieces of a shape show no seams.
+    void fillMesh(const std::vector<engine::Vec2>& px, SDL_Color c);
     // Switching texture (or clip, in applyClip) sends what is batched first.
     void useTexture(SDL_Texture* texture);
     void flush();
@@ -139,7 +144,15 @@ private:
     SDL_Texture* shapes_ = nullptr;  // the atlas, what all untextured geometry is drawn with
     SDL_FPoint white_{0, 0};
     // scratch, kept to avoid allocating per draw
-    std::vector<engine::Vec2> local_, contour_, pixels_, inner_, outer_;
+    std::vector<engine::Vec2> local_, contour_, pixels_, inner_, outer_, mesh_;
+    struct MeshEdge {
+        int a, b, third;  // corner ids: the edge and the triangle's other corner
+    };
+    std::vector<int> corner_, order_;  // per point: its corner id; points sorted by position
+    std::vector<std::pair<long, long>> keys_;  // per point: its position in 1/256 pixels
+    std::vector<engine::Vec2> corners_, offsets_;
+    std::vector<MeshEdge> edges_;
+    std::vector<int> tris_, outlineCount_;
 
     Lru lru_;
     std::unordered_map<KeyView, Lru::iterator, KeyHash, KeyEq> index_;
