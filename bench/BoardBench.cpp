@@ -1,10 +1,13 @@
 // The board's costs, headless: one whole turn (tap to stable board, about 1.5 s of game time
 // in 1/60 s frames) should stay under 1 ms of CPU, and merges and refills must not make new
-// tile objects (the "newTiles" counter stays 0).
+// tile objects (the "newTiles" counter stays 0). Turns by chain length show what a long chain
+// costs: "turns/cpu-s" is the figure to read (items_per_second, on the process CPU clock).
 #include <benchmark/benchmark.h>
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "board/BoardRules.h"
 #include "board/Cell.h"
@@ -66,6 +69,75 @@ void BM_HeadlessTurnScripted(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessTurnScripted)->Unit(benchmark::kMicrosecond);
 
+// A board whose tap (the rules say) merges in a chain of at least minSteps steps, with the
+// refill numbers that make it so: found by the rules alone over random small-number boards.
+struct ChainTurn {
+    board::Grid grid{};
+    board::Place tap{};
+    std::vector<int> drops;
+    int steps = 0;
+    board::Grid after{};
+};
+
+std::optional<ChainTurn> findChain(int minSteps, int maxSteps) {
+    engine::Random rng(99);
+    for (int attempt = 0; attempt < 200000; ++attempt) {
+        ChainTurn t;
+        for (auto& row : t.grid)
+            for (int& n : row) n = rng.range(1, 5);
+        std::vector<int> pool(400);
+        for (int& n : pool) n = rng.range(1, 5);
+        t.tap = {rng.range(0, 5), rng.range(0, 5)};
+        // Nothing may merge before the tap.
+        board::SearchWork w;
+        std::vector<board::MergeGroup> groups;
+        board::findGroupsWholeBoard(t.grid, w, groups);
+        if (!groups.empty()) continue;
+        board::Grid g = t.grid;
+        board::BoardState s;
+        std::deque<int> queued(pool.begin(), pool.end());
+        engine::Random unused(1);
+        const board::TurnResult r = board::playTurn(s, g, t.tap, unused, queued);
+        if (r.steps < minSteps || r.steps > maxSteps) continue;
+        t.drops.assign(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(pool.size() - queued.size()));
+        t.steps = r.steps;
+        t.after = g;
+        return t;
+    }
+    return std::nullopt;
+}
+
+// One turn of a chain of the given length, again and again: args are the least and most steps.
+void BM_HeadlessTurnByChainLength(benchmark::State& state) {
+    const std::optional<ChainTurn> turn = findChain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!turn) {
+        state.SkipWithError("no such chain found");
+        return;
+    }
+    Game g(1);
+    long frames = 0, replayed = 0;
+    for (auto _ : state) {
+        g.gc->setBoard(turn->grid);
+        g.gc->queueDrops(turn->drops);
+        g.tap(turn->tap.row, turn->tap.col);
+        frames += g.untilIdle();
+        replayed += g.gc->numbers() == turn->after;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["steps"] = turn->steps;
+    state.counters["frames/turn"] = benchmark::Counter(static_cast<double>(frames) / n);
+    // The controller played the rules' turn (its board ended as theirs): 1.
+    state.counters["replayed"] = benchmark::Counter(static_cast<double>(replayed) / n);
+    state.counters["turns/cpu-s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessTurnByChainLength)
+    ->Args({1, 1})
+    ->Args({3, 4})
+    ->Args({5, 6})
+    ->Args({7, 8})
+    ->Args({9, 40})
+    ->Unit(benchmark::kMicrosecond);
+
 // Turns of natural games: the hint tile when there is one (merges and chains), a new game on
 // game over.
 void BM_HeadlessTurnPlayed(benchmark::State& state) {
@@ -88,6 +160,7 @@ void BM_HeadlessTurnPlayed(benchmark::State& state) {
     newTiles += g.gc->cellsCreated() - GameController::CELL_POOL_SIZE;
     state.counters["frames/turn"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(turns));
     state.counters["newTiles"] = newTiles;
+    state.counters["turns/cpu-s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessTurnPlayed)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,6 @@
 // Desktop frames with SDL's renderer in a real window: the whole frame (game update, drawing,
 // present) while merge chains, a hammer or a rainbow blast run on a full board with their
-// effects. Needs a display (xvfb-run).
+// effects, or while cash icons fly into both counters. Needs a display (xvfb-run).
 //
 // "CPU" is the main thread's: the game's update and draw traversal, the renderer's batching
 // and the driver's work on that thread. Under Xvfb the GL driver is a software rasteriser whose
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -19,15 +20,21 @@
 #include "BoosterStarts.h"
 
 #include "app/Driver.h"
+#include "app/EventManager.h"
+#include "app/RdmHelper.h"
 #include "app/GameSetup.h"
 #include "app/LineSource.h"
 #include "app/PrefKeys.h"
 #include "board/BoosterHelper.h"
 #include "board/GameController.h"
+#include "cashout/UIDirectorCashAM.h"
+#include "cashout/UIDirectorCashPP.h"
 #include "platform/PrefStore.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
 #include "platform/sdl/SdlBackend.h"
+#include "reward_engine/RdmConfig.h"
+#include "reward_engine/RdmSdk.h"
 
 namespace {
 
@@ -62,6 +69,8 @@ public:
         ready_ = true;
     }
     ~DesktopGame() {
+        RdmSdk::Destroy();
+        RdmHelper::isRdmEnabled = false;
         if (world_) {
             driver_.reset();
             world_.reset();
@@ -77,6 +86,17 @@ public:
         backend_.present(*world_);
     }
     void command(const char* json) { driver_->execute(Json::parse(json)); }
+    // The cash features on: the engine open on the local server's full profile, the gate open.
+    void openCash() {
+        const std::string path = std::string(QUINTILE_SOURCE_DIR) + "/tools/reward_server/profiles/full.json";
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        RdmSdk::Create().LoadConfigFinish(RdmConfig::Parse(text.str()));
+        RdmHelper::isRdmEnabled = true;
+        EventManager::TriggerEvent(RdmStatusChangedEvent{});
+        frame();
+    }
 
 private:
     platform::MemoryPrefStore plain_, secure_;
@@ -90,8 +110,10 @@ private:
     bool ready_ = false;
 };
 
-// Runs frames, restarting the scenario (untimed) whenever the board is idle again.
-void runFrames(benchmark::State& state, const std::function<void(DesktopGame&)>& start) {
+// Runs frames, restarting the scenario (untimed) whenever it is over (by default: the board is
+// idle again).
+void runFrames(benchmark::State& state, const std::function<void(DesktopGame&)>& start,
+               const std::function<bool()>& over = &DesktopGame::idle) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
@@ -102,11 +124,11 @@ void runFrames(benchmark::State& state, const std::function<void(DesktopGame&)>&
         return;
     }
     start(game);
-    while (!DesktopGame::idle()) game.frame();
+    while (!over()) game.frame();
     long runs = 0, frames = 0;
     double slowest = 0, raster = 0;
     for (auto _ : state) {
-        if (DesktopGame::idle()) {
+        if (over()) {
             state.PauseTiming();
             start(game);
             ++runs;
@@ -159,6 +181,21 @@ void BM_DesktopFrameDuringRainbowBlast(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_DesktopFrameDuringRainbowBlast)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// 30 cash icons flying into each of the two counters while both labels count up.
+void BM_DesktopFrameDuringCashFlyIn(benchmark::State& state) {
+    runFrames(
+        state,
+        [](DesktopGame& g) {
+            if (!RdmSdk::instance) g.openCash();
+            for (UIDirectorCash* c : {static_cast<UIDirectorCash*>(UIDirectorCashPP::instance()),
+                                      static_cast<UIDirectorCash*>(UIDirectorCashAM::instance())})
+                if (c) c->showCollectingFx({540, 960}, 0.5, 30);
+            g.frame();  // the first icons are out
+        },
+        [] { return UIDirectorCash::flyingIconCount() == 0; });
+}
+BENCHMARK(BM_DesktopFrameDuringCashFlyIn)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

@@ -1,12 +1,11 @@
 // Entry point: parses flags, picks the backend, opens the stores and services, runs the game.
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "app/Application.h"
+#include "platform/DataDir.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetwork.h"
@@ -22,7 +21,7 @@ int main(int argc, char** argv) {
     CLI::App cli{"Quintile"};
     app::Options opt;
     std::string dataDir, rewardServer, rewardKey, rewardKeyFile;
-    bool noRewardServer = false;
+    bool noRewardServer = false, noResume = false;
     cli.add_flag("--headless", opt.headless, "no window, no audio device, virtual clock");
     cli.add_option("--script", opt.script, "command script (JSON lines), - for standard input");
     cli.add_option("--data-dir", dataDir, "where stores, settings, logs and analytics live");
@@ -31,6 +30,7 @@ int main(int argc, char** argv) {
     cli.add_option("--reward-key", rewardKey, "the reward server's 16-character key");
     cli.add_option("--reward-key-file", rewardKeyFile, "a file (mode 0600) whose first line is that key");
     cli.add_flag("--no-reward-server", noRewardServer, "start without a reward server");
+    cli.add_flag("--no-resume", noResume, "always deal a new game: neither play on nor keep an unfinished one");
     cli.add_flag("--virtual-time", opt.virtualTime, "with a window: fixed 1/60 s frames");
     cli.add_flag("--exit-after-first-frame", opt.exitAfterFirstFrame, "print when the first frame is shown, then quit");
     try {
@@ -41,14 +41,13 @@ int main(int argc, char** argv) {
     opt.seedGiven = seedOpt->count() > 0;
 
     if (dataDir.empty()) dataDir = platform::sdl::prefPath();
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-        std::cerr << "cannot create data folder " << dataDir << ": " << ec.message() << "\n";
+    const platform::DataDirResult folder = platform::prepareDataDir(dataDir);
+    if (!folder.ok) {
+        std::cerr << folder.error << "\n";
         return 2;
     }
-    ::chmod(dataDir.c_str(), 0700);
     platform::log::openFile(dataDir + "/quintile.log");
+    if (!folder.warning.empty()) platform::log::warn(folder.warning);
 
     platform::Services services;
     services.dataDir = dataDir;
@@ -66,6 +65,7 @@ int main(int argc, char** argv) {
         services.settings.rewardKey = *key;
     }
     if (noRewardServer) services.settings.rewardServerUrl.clear();
+    if (noResume) services.settings.resumeGame = false;
 
     std::string err;
     auto plain = platform::SqlitePrefStore::open(dataDir + "/prefs.db", &err);
@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     }
     services.plain = plain.get();
     services.encrypted = secure.get();
+    services.savedDataLost = plain->startedFresh() || secure->startedFresh();
 
     std::unique_ptr<platform::Backend> backend;
     if (opt.headless) backend = std::make_unique<platform::headless::HeadlessBackend>();

@@ -62,8 +62,10 @@ Decimal fromScientific(std::string_view s, bool negative) {
 
 // Correctly rounded to `precision` significant digits.
 Decimal fromDouble(double v, int precision) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+    // "d." + (precision - 1) digits + "e+308" + NUL: sized from the precision, never cut short.
+    std::string buf(static_cast<size_t>(std::max(precision, 1)) + 16, '\0');
+    const int n = std::snprintf(buf.data(), buf.size(), "%.*e", std::max(precision, 1) - 1, std::fabs(v));
+    buf.resize(n > 0 ? std::min(static_cast<size_t>(n), buf.size() - 1) : 0);
     return fromScientific(buf, std::signbit(v));
 }
 

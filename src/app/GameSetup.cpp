@@ -4,6 +4,7 @@
 #include "app/SceneHelper.h"
 #include "board/BoardDriver.h"
 #include "board/GameScene.h"
+#include "cashout/CashSetup.h"
 #include "reward_engine/RdmDriver.h"
 #include "ui/GameUi.h"
 
@@ -14,8 +15,10 @@ void setupGame(engine::World& world) {
     world.scenes().registerScene(SceneHelper::SN_GAME, [](engine::Node& root) {
         buildGameScene(root);
         buildGameUi(root);
+        buildCashOnBoard();
     });
     registerUiResources(world);
+    registerCashResources(world);
     registerBoardDriver();
     registerUiDriver();
     registerRewardEngineDriver();

@@ -26,6 +26,10 @@ inline constexpr const char* CONSENT_AGREED = "consent_agreed";
 inline constexpr const char* OR_ONLINE_TIME = "or_online_time";
 inline constexpr const char* OR_LAST_ONLINE_DATE = "or_last_online_date";
 
+// The game on the board, written at every settled turn and booster, gone once the game ends
+// (encrypted): text, a versioned record (board/SavedGame.h).
+inline constexpr const char* SAVED_GAME = "saved_game";
+
 // Boosters (encrypted): int; {0} = BoosterType name.
 inline constexpr const char* BOOSTER = "booster_{0}";
 

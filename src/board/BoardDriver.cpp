@@ -62,7 +62,7 @@ Json setBoard(const Json& cmd) {
             const Json& v = row[static_cast<size_t>(c)];
             if (!v.is_number_integer()) return Driver::fail("\"numbers\" must be 5 rows of 5 integers");
             const long long n = v.get<long long>();
-            if (!isTileNumber(n) || n > 1000000) return Driver::fail("tile numbers are 1 or more, or -11 / -12 for cash tiles");
+            if (!isTileNumber(n) || n > board::MAX_CELL_NUMBER) return Driver::fail("tile numbers are 1 or more, or -11 / -12 for cash tiles");
             g[r][c] = static_cast<int>(n);
         }
     }
@@ -78,7 +78,7 @@ Json queueDrops(const Json& cmd) {
     for (const Json& v : cmd["numbers"]) {
         if (!v.is_number_integer()) return Driver::fail("\"numbers\" must be a list of integers");
         const long long n = v.get<long long>();
-        if (n < 1 || n > 1000000) return Driver::fail("dropped numbers must be 1 or more");
+        if (n < 1 || n > board::MAX_CELL_NUMBER) return Driver::fail("dropped numbers must be 1 or more");
         nums.push_back(static_cast<int>(n));
     }
     gc->queueDrops(nums);
@@ -111,6 +111,7 @@ Json boardMember() {
     b["usingBoosterType"] = std::string(enumName(gc->usingBoosterType));
     b["rdmCellCount"] = gc->rdmCellCount;
     b["isRdmEnabled"] = gc->isRdmEnabled;
+    b["resumed"] = gc->resumed;
     return b;
 }
 

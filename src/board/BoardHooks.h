@@ -71,7 +71,6 @@ struct BoardHooks {
 
     // Cash tiles and cash events.
     std::function<void(bool isRdmEnabled)> setupForRdm;             // new game and every gate change
-    std::function<void(CellRdm& cell)> onClickCellRdm;              // a tapped cash tile (board Idle)
     std::function<void()> checkToShowFreeCurrencyCard;               // every accepted tap
     std::function<void()> checkToShowComboCardReward;                // turn end; reads and clears the flag
     std::function<void()> checkToShowMergeCardReward;                // turn end; reads and clears the flag

@@ -138,7 +138,9 @@ ScoreOutcome updateScore(BoardState& s, const std::vector<MergeGroup>& groups, c
         const int size = static_cast<int>(group.size());
         extra += std::max(size - 3, 0);
         biggest = std::max(biggest, size);
-        for (const auto& m : group) sum += at(g, m.place);  // a cash tile adds its marker number
+        // A cash tile's number is a marker, not a value: it adds nothing (as in a whole-board
+        // drop), so a cash tile's explosion never lowers the score.
+        for (const auto& m : group) sum += std::max(at(g, m.place), 0);
     }
 
     if (s.mergeStreak >= 2) s.scoreMultiplier += 1;

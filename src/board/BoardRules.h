@@ -23,6 +23,9 @@ constexpr float MIN_DURATION_MULTIPLY = 0.6f;
 constexpr int MAX_SWAPCOUNT_TO_RESET_MULTIPLIER = 2;
 constexpr int CELL_PP_NUMBER = -11;
 constexpr int CELL_AM_NUMBER = -12;
+// The highest number a tile may carry: far beyond any game, it bounds scripted boards and
+// stored records.
+constexpr int MAX_CELL_NUMBER = 1000000;
 constexpr int FULL_LIFE = 5;
 constexpr int NUM_CARD_PER_DIFFICULTY = 10;
 
@@ -106,6 +109,7 @@ struct BoardState {
     int feedbackSoundIndex = 0;
     bool willShowComboCardReward = false;
     bool willShowMergeCardReward = false;
+    bool operator==(const BoardState&) const = default;
 };
 
 // Number of a tile of a new game: uniform in [max(reached - range, 1), reached].

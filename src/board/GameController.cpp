@@ -119,7 +119,8 @@ void GameController::onDeactivated() { EventRegister::StopEventListener<RdmStatu
 void GameController::OnEvent(RdmStatusChangedEvent) { setupForRdm(); }
 
 void GameController::onFirstFrame() {
-    setupNewGame();
+    if (auto saved = board::loadGameInProgress()) setupResumedGame(*saved);
+    else setupNewGame();
     if (hooks.onBoardStarted) hooks.onBoardStarted();
     after(0.5f, [this] {
         if (hooks.checkToOpen24hAM) hooks.checkToOpen24hAM();
@@ -146,7 +147,14 @@ void GameController::notifyMultiplier() {
     if (hooks.onMultiplierChanged) hooks.onMultiplierChanged(state.scoreMultiplier);
 }
 
+void GameController::notifyAll() {
+    notifyScore();
+    if (hooks.onBestScoreChanged) hooks.onBestScoreChanged(state.bestScore);
+    notifyMultiplier();
+}
+
 void GameController::setupNewGame() {
+    board::clearGameInProgress();  // a new deal ends whatever game was left unfinished
     setupForRdm();
     state.currentSpawnRange = board::INITIAL_SPAWN_RANGE;
     state.durationMultiply = 1.f;
@@ -155,9 +163,7 @@ void GameController::setupNewGame() {
     cellState = CellState::Move;
     setLife(board::FULL_LIFE);
     state.bestScore = GameProgress::getBestScore();
-    notifyScore();
-    if (hooks.onBestScoreChanged) hooks.onBestScoreChanged(state.bestScore);
-    notifyMultiplier();
+    notifyAll();
 
     const board::Grid dealt = board::deal(world().random(), state);
     for (int r = 0; r < BOARD_SIZE_Y; ++r)
@@ -167,6 +173,68 @@ void GameController::setupNewGame() {
             cell->moveInScaleUpSequentially();
             cellMatrix[r][c] = cell->ref<Cell>();
         }
+    startPlay();
+}
+
+void GameController::setupResumedGame(const board::SavedGame& game) {
+    setupForRdm();
+    state = game.state;
+    state.bestScore = std::max(state.bestScore, GameProgress::getBestScore());
+    cellState = CellState::Move;
+    setLife(state.life);
+    notifyAll();
+    placeCells(game.numbers);
+    for (auto& row : cellMatrix)
+        for (auto& r : row)
+            if (Cell* c = r.get()) c->moveInScaleUp();
+    countRdmCell();
+    queuedDrops.assign(game.queuedDrops.begin(), game.queuedDrops.end());
+    // The random source goes on from where the saved turn left it, so the next tap draws the
+    // same refills as it would have without the restart.
+    world().random().setState(game.random);
+    setTurnEnd(game.turnEnd);
+    resumed = true;
+    platform::log::info("resumed a saved game: score " + std::to_string(state.score) + ", " +
+                        std::to_string(state.swapCount) + " taps");
+    startPlay();
+}
+
+board::SavedGame GameController::savedGame() const {
+    board::SavedGame g;
+    g.numbers = numbers();
+    g.state = state;
+    g.turnEnd = turnEnd_;
+    g.random = engine::world().random().state();
+    g.queuedDrops.assign(queuedDrops.begin(), queuedDrops.end());
+    return g;
+}
+
+void GameController::endGame(bool commit) {
+    gameEnded_ = true;
+    if (commit) board::clearGameInProgress();
+    else board::dropGameInProgress();
+}
+
+void GameController::endCurrentGame(bool commit) {
+    if (GameController* gc = instance) gc->endGame(commit);
+    else if (commit) board::clearGameInProgress();
+    else board::dropGameInProgress();
+}
+
+void GameController::saveGame() {
+    if (gameEnded_) return;
+    const board::SavedGame g = savedGame();
+    for (const auto& row : g.numbers)
+        for (int n : row)
+            if (n == 0) {
+                // Not settled after all: keep the record of the last settled turn.
+                platform::log::error("the board settled with an empty place; the game is not saved");
+                return;
+            }
+    board::saveGameInProgress(g);
+}
+
+void GameController::startPlay() {
     platform::log::info("spawnRange = " + std::to_string(state.currentSpawnRange));
 
     after(board::TAP_UNLOCK_DELAY, [this] { unlock(false); });
@@ -305,7 +373,7 @@ void GameController::clickCell(Cell& cell) {
     // A waiting booster owns the press; only a cash tile still answers as itself.
     if (isUsingBooster() && !cell.isRdm()) return;
     if (cell.isRdm()) {
-        if (hooks.onClickCellRdm) hooks.onClickCellRdm(static_cast<CellRdm&>(cell));
+        onClickCellRdm(static_cast<CellRdm&>(cell));
         return;
     }
     play(BoardSound::ButtonClick);
@@ -320,7 +388,7 @@ void GameController::clickCell(Cell& cell) {
 
     Ref<Cell> tapped = cell.ref<Cell>();
     after(board::CHECK_MERGE_DELAY * state.durationMultiply, [this, tapped] {
-        onMergeUpEnded = [this] { mergeUpEndedCallbackOnSwap(); };
+        setTurnEnd(board::TurnEnd::Swap);
         Cell* c = tapped.get();
         if (!c) return;
         Cell* const tiles[1] = {c};
@@ -337,7 +405,10 @@ void GameController::onNoMergeAfterSwap(Cell* tapped) {
     updateLife(-1);
     if (state.life <= 0) {
         // The board stays locked; the game-over popup takes over, also from an ending asked for.
+        // The end of the saved game goes into the store with the reward the popup pays: a kill
+        // before that finds the game as it was before this tap, a kill after never finds it again.
         onEnded_ = nullptr;
+        endGame(false);
         if (hooks.onGameOver) hooks.onGameOver();
         return;
     }
@@ -487,13 +558,17 @@ void GameController::settleMergeUpEnded(std::function<void()> callback) {
 
 void GameController::unlock(bool turnEnded) {
     if (ending_) {
+        if (turnEnded) saveGame();  // the settled board, until the end is carried out
         auto f = std::move(onEnded_);
         onEnded_ = nullptr;
         if (f) f();
         return;
     }
     cellState = CellState::Idle;
-    if (turnEnded && hooks.onTurnEnded) hooks.onTurnEnded();
+    if (turnEnded) {
+        saveGame();
+        if (hooks.onTurnEnded) hooks.onTurnEnded();
+    }
 }
 
 void GameController::endAfterTurn(std::function<void()> onSettled) {
@@ -515,11 +590,14 @@ void GameController::pause(const void* holder) {
     pauseHolders_.push_back(holder);
     if (pauseHolders_.size() > 1) return;
     auto& tw = world().tweens();
-    tw.pauseTree(*this);
-    if (Node* layer = blastLayer.get(); layer && !layer->isAncestorOf(this)) {
-        tw.pauseTree(*layer);
-        pausedLayer_ = layer->ref();
-    }
+    auto hold = [&](Node& n) {
+        tw.pauseTree(n);
+        pausedTrees_.push_back(n.ref());
+    };
+    hold(*this);
+    if (Node* layer = blastLayer.get(); layer && !layer->isAncestorOf(this)) hold(*layer);
+    std::erase_if(heldWithBoard_, [](const Ref<Node>& r) { return !r; });
+    for (const Ref<Node>& r : heldWithBoard_) hold(*r.get());
 }
 
 void GameController::resume(const void* holder) {
@@ -528,9 +606,25 @@ void GameController::resume(const void* holder) {
     pauseHolders_.erase(it);
     if (!pauseHolders_.empty()) return;
     auto& tw = world().tweens();
-    tw.resumeTree(*this);
-    if (Node* layer = pausedLayer_.get()) tw.resumeTree(*layer);
-    pausedLayer_.reset();
+    for (const Ref<Node>& r : pausedTrees_)
+        if (Node* n = r.get()) tw.resumeTree(*n);
+    pausedTrees_.clear();
+}
+
+void GameController::holdWithBoard(Node& node) {
+    heldWithBoard_.push_back(node.ref());
+    if (!isPaused()) return;
+    world().tweens().pauseTree(node);
+    pausedTrees_.push_back(node.ref());
+}
+
+void GameController::setTurnEnd(board::TurnEnd turnEnd) {
+    turnEnd_ = turnEnd;
+    switch (turnEnd) {
+        case board::TurnEnd::Swap: onMergeUpEnded = [this] { mergeUpEndedCallbackOnSwap(); }; break;
+        case board::TurnEnd::Booster: onMergeUpEnded = [this] { mergeUpEndedCallbackOnBooster(); }; break;
+        case board::TurnEnd::None: onMergeUpEnded = nullptr; break;
+    }
 }
 
 void GameController::mergeUpEndedCallbackOnSwap() {
@@ -629,6 +723,13 @@ void GameController::findTipCellDelayed() {
 bool GameController::setBoard(const board::Grid& nums) {
     if (cellState != CellState::Idle) return false;
     turnOffTipCellShaking();
+    placeCells(nums);
+    countRdmCell();
+    startNewFindTipCell();
+    return true;
+}
+
+void GameController::placeCells(const board::Grid& nums) {
     for (int r = 0; r < BOARD_SIZE_Y; ++r)
         for (int c = 0; c < BOARD_SIZE_X; ++c) {
             const int n = nums[r][c];
@@ -654,9 +755,6 @@ bool GameController::setBoard(const board::Grid& nums) {
             cell->setPosition(Cell::matrixPosition(r, c));
             cellMatrix[r][c] = cell->ref<Cell>();
         }
-    countRdmCell();
-    startNewFindTipCell();
-    return true;
 }
 
 void GameController::queueDrops(std::span<const int> nums) { queuedDrops.insert(queuedDrops.end(), nums.begin(), nums.end()); }

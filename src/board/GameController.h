@@ -5,10 +5,12 @@
 #include <span>
 #include <vector>
 
+#include "app/Currency.h"
 #include "app/EventManager.h"
 #include "app/Events.h"
 #include "board/BoardHooks.h"
 #include "board/BoardRules.h"
+#include "board/SavedGame.h"
 #include "board/SuitData.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/Tweens.h"
@@ -61,8 +63,10 @@ public:
     int rdmCellCount = 0;
     bool isMetaFeaturing = false, isMetaFeaturingAsync = false;
     static bool autoShow24hAM;
-    // What runs when a chain has settled: the tap's or the booster's turn end.
+    // What runs when a chain has settled: the tap's or the booster's turn end. Set through
+    // setTurnEnd, so that a saved game knows which one a cash-tile tap would reuse.
     std::function<void()> onMergeUpEnded;
+    bool resumed = false;  // the board was built from a saved game, not dealt
     std::vector<board::MergeGroup> listMergingCells;  // the groups of the current step
     std::vector<engine::Ref<Cell>> shakingTipCells;
     std::deque<int> queuedDrops;  // numbers the next refill tiles take before random ones
@@ -94,6 +98,18 @@ public:
 
     // New game and progression.
     void setupNewGame();
+    // The board of a saved game instead of a deal: its tiles pop in, and taps are accepted 1 s
+    // later as after a deal.
+    void setupResumedGame(const board::SavedGame& game);
+    // The game on the board as a record; complete only while the board is Idle.
+    board::SavedGame savedGame() const;
+    // The game is over (the last life lost, game over shown, or a new game asked for): its
+    // saved game goes, and nothing that still settles on this board is saved again. With commit
+    // false the removal waits for the encrypted store's next save, so that the caller's own save
+    // commits it together with its writes (game over: the reward it pays).
+    void endGame(bool commit = true);
+    // endGame on the current board; without one, the saved game still goes.
+    static void endCurrentGame(bool commit = true);
     void setupForRdm();
     int getRandomCellNumber();
     int getRandomCellNumberOnDrop();
@@ -113,6 +129,17 @@ public:
     // A cash tile in the tile container (not placed on the board yet).
     CellRdm* createRdmCell(int number);
 
+    // Cash tiles (GameControllerRdm.cpp).
+    // count tiles at distinct random places, in drawing order (at most the whole board).
+    std::vector<engine::Ref<Cell>> getRandomCell(int count);
+    // Turns an ordinary tile into a cash tile of currency (Amazon, otherwise PayPal) at its
+    // place; the old tile goes 0.1 s later. nullptr (and nothing changes) for a cash tile or
+    // a tile that is not on the board.
+    CellRdm* replaceToRdmCell(Cell& cell, Vantor::Currency currency);
+    // A tapped cash tile explodes with its neighbours into a tile of currentReached. No life,
+    // no tap count, the chain count stays; the turn end is whatever the last turn left.
+    void onClickCellRdm(CellRdm& cell);
+
     // Turns.
     void clickCell(Cell& cell);
     void checkToMergeUp(std::function<void()> noMerge, std::span<Cell* const> tiles);
@@ -120,6 +147,7 @@ public:
     void dropCellsDown();
     void checkToMergeUpWholeBoard();
     void settleMergeUpEnded(std::function<void()> callback);
+    void setTurnEnd(board::TurnEnd turnEnd);
     void mergeUpEndedCallbackOnSwap();
     void mergeUpEndedCallbackOnBooster();
     void decreaseSwapCountToResetScoreMultiplier();
@@ -176,6 +204,9 @@ public:
     void pause(const void* holder);
     void resume(const void* holder);  // a holder that holds nothing is ignored
     bool isPaused() const { return !pauseHolders_.empty(); }
+    // A board feature's node on another layer (the flying gift on the global canvas) is held
+    // with the board from now on, for as long as it exists.
+    void holdWithBoard(engine::Node& node);
 
     // Ends the game once the turn under way has run to its end (no turn: at once): from now on
     // the board takes no tap and no booster and gives no hint, and onSettled runs when it has
@@ -201,6 +232,10 @@ public:
 
 private:
     void buildView();
+    void startPlay();  // after the deal or the resume: the unlock, hints and timers
+    void notifyAll();
+    void placeCells(const board::Grid& numbers);
+    void saveGame();
     Cell* makeCell();
     void recycleNow(Cell& cell);
     void onNoMergeAfterSwap(Cell* tapped);
@@ -227,7 +262,9 @@ private:
     std::vector<board::Place> blastTargets_;
     int cellsCreated_ = 0;
     std::vector<const void*> pauseHolders_;
-    engine::Ref<engine::Node> pausedLayer_;
+    std::vector<engine::Ref<engine::Node>> heldWithBoard_, pausedTrees_;
     bool ending_ = false;
     std::function<void()> onEnded_;
+    board::TurnEnd turnEnd_ = board::TurnEnd::None;
+    bool gameEnded_ = false;
 };

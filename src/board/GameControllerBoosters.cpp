@@ -83,13 +83,13 @@ void GameController::onClickIconBoosterConfirm(BoosterType type) {
             stopFindTipCell();
             confirmUseBooster(BoosterType::Hammer);
             cellState = CellState::Move;
-            onMergeUpEnded = [this] { mergeUpEndedCallbackOnBooster(); };
+            setTurnEnd(board::TurnEnd::Booster);
             after(kHammerDelay, [this] { doHammerBlast(); });
             break;
         case BoosterType::Rearrange:
             stopFindTipCell();
             confirmUseBooster(BoosterType::Rearrange);
-            onMergeUpEnded = [this] { mergeUpEndedCallbackOnBooster(); };
+            setTurnEnd(board::TurnEnd::Booster);
             rearrangeAllCells();
             cellState = CellState::Move;
             break;
@@ -117,7 +117,7 @@ void GameController::increaseCellNumber(Cell& cell) {
     startNewFindTipCell();
     Ref<Cell> raised = cell.ref<Cell>();
     after(kNumberUpSearchDelay * state.durationMultiply, [this, raised] {
-        onMergeUpEnded = [this] { mergeUpEndedCallbackOnBooster(); };
+        setTurnEnd(board::TurnEnd::Booster);
         Cell* c = raised.get();
         if (!c) {
             mergeUpEndedCallbackOnBooster();

@@ -1,9 +1,56 @@
 #pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
-// Three-day missions. init() rebuilds the mission lists for the current reward gate; the
-// missions themselves join with the missions work.
+#include "meta/MissionRules.h"
+#include "platform/engine/WallClock.h"
+
+namespace Vantor {
+
+// The three-day mission over the encrypted store ("date_start_3daymission" and its server mark
+// "date_start_3daymission_stime", "task_progress{type}{day}", "3day_mission_progress_enum"),
+// the wall clock, the run clock and the server clock. The rules live in meta/MissionRules.
 class MissionHelper {
 public:
+    static bool is3DayMissionStarted;
+    static int64_t elapsedSecondsAtAppOpen;  // from the mission start to the application's opening
+    static int initCount;                    // how many times init ran
+
+    static const std::vector<DailyMission>& listDailyMission() { return mission::programme(); }
+
+    // Starts the mission on first use and sets the clock; run every time the reward gate is
+    // recomputed.
     static void init();
-    static int initCount;  // how many times the lists were rebuilt
+    static int currentDayIndex();
+    static int64_t secondsLeftOfDay(int dayIndex);
+
+    static int getTaskProgress(MissionType type, int dayIndex);
+    static mission::Progress readProgress();
+    // Both store (and save) only on mission days 0 to 2 of a started mission.
+    static void setTaskProgress(MissionType type, int value);
+    static void increaseTaskProgress(MissionType type, int amount);
+    // The board names its task types; an unknown name counts nothing.
+    static void increaseTaskProgress(std::string_view typeName, int amount);
+
+    static MissionProgressEnum get3DayMissionProgressEnum();
+    static void set3DayMissionProgressEnum(MissionProgressEnum p);
+
+    // Stores the start text, saves, marks the server time of it (when known), and counts the
+    // mission as started.
+    static void setDateStart3DaysMission(const engine::LocalDateTime& date);
+    // The stored start on the local calendar; when absent, the start is set to now. Nothing
+    // when the stored text does not read back.
+    static std::optional<int64_t> getDateStart3DaysMission();
+
+    // Moves the mission clock back so that dayIndex becomes the current day with 24 hours to
+    // go; stored progress stays.
+    static void restoreToDayIndex(int dayIndex);
+
+    // A new process (tests): forgets the clock.
+    static void reset();
 };
+
+}  // namespace Vantor
+
+using Vantor::MissionHelper;

@@ -24,6 +24,7 @@ void MemoryPrefStore::put(const std::string& key, PrefValue v) {
 }
 
 int MemoryPrefStore::getInt(const std::string& key, int def) const { return prefread::asInt(find(key), def); }
+long long MemoryPrefStore::getLong(const std::string& key, long long def) const { return prefread::asLong(find(key), def); }
 float MemoryPrefStore::getFloat(const std::string& key, float def) const { return prefread::asFloat(find(key), def); }
 double MemoryPrefStore::getDouble(const std::string& key, double def) const { return prefread::asDouble(find(key), def); }
 std::string MemoryPrefStore::getString(const std::string& key, const std::string& def) const {
@@ -31,6 +32,7 @@ std::string MemoryPrefStore::getString(const std::string& key, const std::string
 }
 
 void MemoryPrefStore::setInt(const std::string& key, int v) { put(key, prefread::makeInt(v)); }
+void MemoryPrefStore::setLong(const std::string& key, long long v) { put(key, prefread::makeInt(v)); }
 void MemoryPrefStore::setFloat(const std::string& key, float v) { put(key, prefread::makeFloat(v)); }
 void MemoryPrefStore::setDouble(const std::string& key, double v) { put(key, prefread::makeDouble(v)); }
 void MemoryPrefStore::setString(const std::string& key, const std::string& v) { put(key, prefread::makeString(v)); }

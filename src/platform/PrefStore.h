@@ -24,10 +24,13 @@ class PrefStore {
 public:
     virtual ~PrefStore() = default;
     virtual int getInt(const std::string& key, int def = 0) const = 0;
+    // The same Int entries in 64 bits (getInt clamps what does not fit an int).
+    virtual long long getLong(const std::string& key, long long def = 0) const = 0;
     virtual float getFloat(const std::string& key, float def = 0) const = 0;
     virtual double getDouble(const std::string& key, double def = 0) const = 0;
     virtual std::string getString(const std::string& key, const std::string& def = {}) const = 0;
     virtual void setInt(const std::string& key, int v) = 0;
+    virtual void setLong(const std::string& key, long long v) = 0;
     virtual void setFloat(const std::string& key, float v) = 0;
     virtual void setDouble(const std::string& key, double v) = 0;
     virtual void setString(const std::string& key, const std::string& v) = 0;
@@ -43,10 +46,12 @@ public:
 class MemoryPrefStore : public PrefStore {
 public:
     int getInt(const std::string& key, int def = 0) const override;
+    long long getLong(const std::string& key, long long def = 0) const override;
     float getFloat(const std::string& key, float def = 0) const override;
     double getDouble(const std::string& key, double def = 0) const override;
     std::string getString(const std::string& key, const std::string& def = {}) const override;
     void setInt(const std::string& key, int v) override;
+    void setLong(const std::string& key, long long v) override;
     void setFloat(const std::string& key, float v) override;
     void setDouble(const std::string& key, double v) override;
     void setString(const std::string& key, const std::string& v) override;

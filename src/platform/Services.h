@@ -97,6 +97,9 @@ struct Services {
     Settings settings;
     std::string dataDir;
     bool headless = true;
+    // A store's saved values could not be read at start and it began empty: the player is told
+    // once (and the flag cleared) when the game scene first shows.
+    bool savedDataLost = false;
     HttpClient* http = nullptr;
     AdSdkBridge* adSdk = nullptr;
     AdNetwork* adNetwork = nullptr;

@@ -106,6 +106,7 @@ Settings Settings::load(const std::string& path) {
     readString(j, "supportEmail", path, s.supportEmail);
     readBool(j, "cashFeaturesEnabled", path, s.cashFeaturesEnabled);
     readBool(j, "rdmDebug", path, s.rdmDebug);
+    readBool(j, "resumeGame", path, s.resumeGame);
     if (!s.rewardKey.empty() && s.rewardKey.size() != 16)
         log::warn("settings " + path + ": \"rewardKey\" has " + std::to_string(s.rewardKey.size()) +
                   " characters instead of 16");
@@ -143,6 +144,7 @@ bool Settings::save(const std::string& path) const {
     j["supportEmail"] = supportEmail;
     j["cashFeaturesEnabled"] = cashFeaturesEnabled;
     j["rdmDebug"] = rdmDebug;
+    j["resumeGame"] = resumeGame;
     // Replace rather than throw on a string that is not UTF-8 (flags can put anything here).
     const std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 

@@ -14,6 +14,7 @@ struct Settings {
     std::string supportEmail = "support@quintile.example";        // "supportEmail"
     bool cashFeaturesEnabled = true;  // "cashFeaturesEnabled": the kill switch (false keeps the reward gate closed)
     bool rdmDebug = false;            // "rdmDebug": the advertising SDK's debug switch (reward engine logs)
+    bool resumeGame = true;           // "resumeGame": a game left unfinished is played on at the next start
 
     // Reads path, creating it with the defaults when missing. Unknown members are kept as
     // they are; a malformed file is logged and the defaults are used (the file is not rewritten).

@@ -15,7 +15,7 @@ void RdmAchievementManager::OnEngineCreated(RdmTaskHost& host) {
     IncOpenTimes();
     Save();
     RdmApi::GetTimestampFromNetwork(
-        &host, [this](int ts) { GetTimeSuccess(ts); },
+        &host, [this](int64_t ts) { GetTimeSuccess(ts); },
         [this](long long code, const std::string& msg) { GetTimeFail(code, msg); });
 }
 
@@ -100,7 +100,7 @@ void RdmAchievementManager::ActiveDay(const std::string& activeDate) {
     Save();
 }
 
-void RdmAchievementManager::GetTimeSuccess(int ts) {
+void RdmAchievementManager::GetTimeSuccess(int64_t ts) {
     auto* w = engine::World::currentOrNull();
     int offset = w ? w->wallClock().utcOffsetSeconds() : 0;
     engine::LocalDateTime d = engine::localFromEpoch(ts, offset);

@@ -57,6 +57,6 @@ public:
 
     // A day counts once whatever the clock direction: any date other than the stored one.
     void ActiveDay(const std::string& activeDate);
-    void GetTimeSuccess(int ts);
+    void GetTimeSuccess(int64_t ts);
     void GetTimeFail(long long code, const std::string& errorMsg);
 };

@@ -1,5 +1,7 @@
 #include "reward_engine/RdmApi.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -120,30 +122,30 @@ void RdmApi::GetTimestampFromNetwork(RdmTaskHost* host, GetTimestampSuccess gts,
     RdmBase::HttpGET(
         *host, TIME_UTL(),
         [gts, gtf](const std::string& text) {
-            nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-            auto it = j.is_object() ? j.find("timestamp") : j.end();
-            bool ok = j.is_object() && it != j.end() && it->is_number_integer();
-            long long seconds = 0;
-            if (ok) {
-                if (it->is_number_unsigned()) {
-                    auto ms = it->get<uint64_t>();
-                    ok = ms / 1000 <= static_cast<uint64_t>(std::numeric_limits<int>::max());
-                    seconds = static_cast<long long>(ms / 1000);
-                } else {
-                    seconds = it->get<long long>() / 1000;  // toward zero
-                }
-                ok = ok && seconds >= std::numeric_limits<int>::min() && seconds <= std::numeric_limits<int>::max();
-            }
-            if (!ok) {
+            const auto seconds = ParseServerTime(text);
+            if (!seconds) {
                 RdmBase::LogAlways("server time answer unusable");
                 if (gtf) gtf(RdmCallbackManager::CODE_BAD_ANSWER, "the server time answer could not be read");
                 return;
             }
-            if (gts) gts(static_cast<int>(seconds));
+            if (gts) gts(*seconds);
         },
         [gtf](long long code, const std::string& errorMsg) {
             if (gtf) gtf(code, errorMsg);
         });
+}
+
+std::optional<int64_t> RdmApi::ParseServerTime(std::string_view answer) {
+    const nlohmann::json j = nlohmann::json::parse(answer, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    const auto it = j.find("timestamp");
+    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+    // Milliseconds truncated toward zero; an unsigned value beyond int64 is out of range anyway.
+    const int64_t seconds = it->is_number_unsigned()
+                                ? static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>() / 1000, INT64_MAX))
+                                : it->get<int64_t>() / 1000;
+    if (seconds < MIN_SERVER_TIME || seconds >= MAX_SERVER_TIME) return std::nullopt;
+    return seconds;
 }
 
 void RdmApi::SendReviewByItem(const std::string& email, const std::string& account, const RdmItem& item,

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string_view>
 // Reward engine: design note for the team.
 //
 // - Entry points: RdmApi (static facade) and the engine object RdmSdk (one per run, created by
@@ -40,7 +42,7 @@ public:
     using OpenRdmFail = std::function<void(const std::string& msg)>;
     using ReviewSuccessDelegate = RdmCallbackManager::ReviewSuccessDelegate;
     using ReviewFailDelegate = RdmCallbackManager::ReviewFailDelegate;
-    using GetTimestampSuccess = std::function<void(int timestamp)>;
+    using GetTimestampSuccess = std::function<void(int64_t timestamp)>;
     using GetTimestampFail = std::function<void(long long code, const std::string& errorMsg)>;
 
     // Endpoints under settings.rewardServerUrl ("" when no address is configured).
@@ -76,6 +78,12 @@ public:
     // One server-time request owned by host (nullptr: the engine object's host). Seconds,
     // milliseconds truncated; an unreadable answer calls gtf with code -3.
     static void GetTimestampFromNetwork(RdmTaskHost* host, GetTimestampSuccess gts, GetTimestampFail gtf);
+    // The seconds of a server-time answer ({"timestamp": milliseconds}), or nothing when it is
+    // not one or its time lies outside [MIN_SERVER_TIME, MAX_SERVER_TIME): a clock that far off
+    // is a fault, and the game's timers must not run from it.
+    static constexpr int64_t MIN_SERVER_TIME = 1577836800;  // 2020-01-01T00:00:00Z
+    static constexpr int64_t MAX_SERVER_TIME = 4102444800;  // 2100-01-01T00:00:00Z
+    static std::optional<int64_t> ParseServerTime(std::string_view answer);
 
     // Gated: when closed nothing is sent and no callback runs. Otherwise exactly one callback
     // runs, never inside this call.

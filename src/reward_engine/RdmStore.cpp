@@ -1,5 +1,7 @@
 #include "reward_engine/RdmStore.h"
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "platform/Services.h"
@@ -60,6 +62,11 @@ void RdmStore::SetInt(const std::string& name, int value) {
     std::string key = StoredKey(name);
     s->setInt(key, value);
     RecordKey(key, KIND_INT);
+}
+
+void RdmStore::AddInt(const std::string& name, int value) {
+    const long long sum = static_cast<long long>(GetInt(name, 0)) + value;
+    SetInt(name, static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 void RdmStore::SetDouble(const std::string& name, double value) {

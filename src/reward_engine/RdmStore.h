@@ -21,7 +21,8 @@ public:
     static void SetString(const std::string& name, const std::string& value);
     static void SetInt(const std::string& name, int value);
     static void SetDouble(const std::string& name, double value);
-    static void AddInt(const std::string& name, int value) { SetInt(name, GetInt(name, 0) + value); }
+    // Counters stop at the ends of int instead of wrapping.
+    static void AddInt(const std::string& name, int value);
     static void AddDouble(const std::string& name, double value) { SetDouble(name, GetDouble(name, 0) + value); }
     // Adds "key#kind," to the index unless that exact entry is already there.
     static void RecordKey(const std::string& key, int type);

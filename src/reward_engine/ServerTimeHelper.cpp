@@ -6,13 +6,15 @@
 #include "reward_engine/RdmApi.h"
 #include "reward_engine/RdmTaskHost.h"
 
-int ServerTimeHelper::serverTimeAtAppOpen = 0;
+int64_t ServerTimeHelper::serverTimeAtAppOpen = 0;
 bool ServerTimeHelper::requesting_ = false;
 
 namespace {
-int runSeconds() {
+// Whole seconds of the run clock; a run of more than a century is not one.
+int64_t runSeconds() {
     auto* w = engine::World::currentOrNull();
-    return w ? static_cast<int>(w->time().realtimeSinceStartup) : 0;
+    const double t = w ? w->time().realtimeSinceStartup : 0;
+    return t > 0 && t < 4e9 ? static_cast<int64_t>(t) : 0;
 }
 }  // namespace
 
@@ -26,14 +28,14 @@ void ServerTimeHelper::getServerTime() {
     if (hasServerTime() || requesting_) return;
     requesting_ = true;
     RdmApi::GetTimestampFromNetwork(
-        &host(), [](int seconds) { onAnswer(seconds); },
+        &host(), [](int64_t seconds) { onAnswer(seconds); },
         [](long long, const std::string&) { requesting_ = false; });
 }
 
-void ServerTimeHelper::onAnswer(int seconds) {
+void ServerTimeHelper::onAnswer(int64_t seconds) {
     requesting_ = false;
     if (auto* store = platform::services().encrypted) {
-        store->setInt(PrefKeys::LAST_SERVER_TIMESTAMP, seconds);
+        store->setLong(PrefKeys::LAST_SERVER_TIMESTAMP, seconds);
         auto* w = engine::World::currentOrNull();
         store->setString(PrefKeys::LAST_REQUESTED_STIME_LOCAL_TIME, w ? w->wallClock().now().iso() : std::string());
         store->save();
@@ -41,19 +43,19 @@ void ServerTimeHelper::onAnswer(int seconds) {
     serverTimeAtAppOpen = seconds - runSeconds();
 }
 
-int ServerTimeHelper::nowTimestamp() { return serverTimeAtAppOpen + runSeconds(); }
+int64_t ServerTimeHelper::nowTimestamp() { return serverTimeAtAppOpen + runSeconds(); }
 
 void ServerTimeHelper::markTimestamp(const std::string& key) {
     if (!hasServerTime()) return;
     auto* store = platform::services().encrypted;
     if (!store) return;
-    store->setInt(key, nowTimestamp());
+    store->setLong(key, nowTimestamp());
     store->save();
 }
 
-int ServerTimeHelper::getMarkedTimestamp(const std::string& key) {
+int64_t ServerTimeHelper::getMarkedTimestamp(const std::string& key) {
     auto* store = platform::services().encrypted;
-    return store ? store->getInt(key, 0) : 0;
+    return store ? store->getLong(key, 0) : 0;
 }
 
 bool ServerTimeHelper::hasMarkedTimestamp(const std::string& key) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 class RdmTaskHost;
@@ -7,22 +8,23 @@ class RdmTaskHost;
 // device's date: server time at start-up plus the run clock.
 class ServerTimeHelper {
 public:
-    static int serverTimeAtAppOpen;  // seconds; 0 = unknown
+    static int64_t serverTimeAtAppOpen;  // seconds; 0 = unknown
 
     // Asks the server unless the time is known (or a request is already out).
     static void getServerTime();
     static bool hasServerTime() { return serverTimeAtAppOpen > 0; }
     // Meaningful only when hasServerTime().
-    static int nowTimestamp();
-    // Stores nowTimestamp under key in the encrypted store; nothing without server time.
+    static int64_t nowTimestamp();
+    // Stores nowTimestamp under key in the encrypted store (an Int entry, 64 bits); nothing
+    // without server time.
     static void markTimestamp(const std::string& key);
-    static int getMarkedTimestamp(const std::string& key);
+    static int64_t getMarkedTimestamp(const std::string& key);
     static bool hasMarkedTimestamp(const std::string& key);
     // A new run (tests): forgets the time and drops a pending request.
     static void reset();
 
 private:
     static RdmTaskHost& host();
-    static void onAnswer(int seconds);
+    static void onAnswer(int64_t seconds);
     static bool requesting_;
 };

@@ -79,6 +79,12 @@ void connectBoardToUi(GameController& board, IngameUI& ui) {
             case BoardSound::Hint: sm->playTipShake(); break;
         }
     });
+    chain(h.setupForRdm, [hud](bool enabled) {
+        if (IngameUI* u = hud.get()) {
+            u->setupForRdm(enabled);
+            u->setupButton24hEvent(enabled);
+        }
+    });
     chain(h.onBoardStarted, [] {
         if (SoundManager* sm = SoundManager::instance) sm->startGameMusic();
     });

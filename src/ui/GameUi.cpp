@@ -11,12 +11,14 @@
 #include "ui/PopupGameOver.h"
 #include "ui/PopupMenu.h"
 #include "ui/ResourceLoader.h"
+#include "ui/SavedDataNotice.h"
 
 void buildGameUi(engine::Node& sceneRoot) {
     auto* canvas = sceneRoot.add<CanvasLocal>();
     auto* hud = canvas->add<IngameUI>();
     if (GameController* board = GameController::instance) connectBoardToUi(*board, *hud);
     BoosterBar::build(*hud, GameController::instance);
+    canvas->add<SavedDataNotice>();
 }
 
 void registerUiResources(engine::World& world) {

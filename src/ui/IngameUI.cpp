@@ -108,6 +108,7 @@ void IngameUI::build() {
     // Second row: daily reward, score panel, multiplier badge.
     auto* gift = addSquareButton(*this, "ButtonDailyReward", {-SIDE_X, SCORE_Y}, ButtonStyle::Orange,
                                  call(&IngameUI::onClickButtonDailyReward));
+    buttonDailyReward = gift->ref<Button>();
     addImage(*gift, "Box", Color::rgb(0xFF5C6C), {68, 52}, {0, 14}, 6);
     addImage(*gift, "Lid", Color::rgb(0xE0444F), {80, 22}, {0, -18}, 5);
     addImage(*gift, "Ribbon", palette::GOLD, {14, 76}, {0, 2});
@@ -131,13 +132,15 @@ void IngameUI::build() {
     badge->textMultiplier = addText(*badge, "TextMultiplier", "x1", 62, {120, 90}, {0, 0}, palette::TEXT_DARK, true)->ref<Text>();
     scoreMultiplierUI = badge->ref<ScoreMultiplierUI>();
 
-    // Cash-out buttons and the 24-hour button: only with the reward gate open.
+    // The cash balances (the cash part puts its counters here), the number-reward display and
+    // the 24-hour button: only with the reward gate open.
     auto* cash = add<Node>("CashGroup");
     cash->setPosition({0, CASH_ROW_Y});
-    addButton(*cash, "ButtonCashOutPP", "$ PayPal", {330, 96}, {-190, 0}, ButtonStyle::Blue, call(&IngameUI::onClickButtonCashOutPP));
-    addButton(*cash, "ButtonCashOutAM", "$ Amazon", {330, 96}, {190, 0}, ButtonStyle::Orange, call(&IngameUI::onClickButtonCashOutAM));
     cash->setActive(false);
     cashGroup = cash->ref();
+    auto* numbers = add<Node>("NumberRewardDisplay");
+    numbers->setActive(false);
+    numberRewardDisplay = numbers->ref();
     auto* b24 = addButton(*this, "Button24hEvent", "24h", {130, 96}, {SIDE_X, CASH_ROW_Y}, ButtonStyle::Green,
                           call(&IngameUI::onClickButton24hEvent));
     b24->setActive(false);
@@ -308,6 +311,9 @@ void IngameUI::refreshDiamonds(bool punch) {
     if (punch && !world().tweens().isTweeningTarget(c)) world().tweens().punchScale(*c, {0.15f, 0.15f}, 0.25f, 6);
 }
 
-void IngameUI::refreshCashGroup() {
-    if (Node* g = cashGroup.get()) g->setActive(RdmHelper::isRdmEnabled);
+void IngameUI::refreshCashGroup() { setupForRdm(RdmHelper::isRdmEnabled); }
+
+void IngameUI::setupForRdm(bool isRdmEnabled) {
+    for (Node* n : {cashGroup.get(), numberRewardDisplay.get(), static_cast<Node*>(buttonDailyReward.get())})
+        if (n) n->setActive(isRdmEnabled);
 }

@@ -37,7 +37,9 @@ public:
     std::vector<engine::Ref<ItemLifeUI>> lifeUIItems;  // left to right
     engine::Ref<UIDirectorDiamond> diamondCounter;
     engine::Ref<engine::Text> textDiamonds;             // the counter's label
-    engine::Ref<engine::Node> cashGroup;                // the cash-out buttons, shown with the reward gate open
+    engine::Ref<engine::Node> cashGroup;                // the cash balances, shown with the reward gate open
+    engine::Ref<engine::Node> numberRewardDisplay;      // shown with the reward gate open
+    engine::Ref<engine::Button> buttonDailyReward;      // shown with the reward gate open
     int lastScore = 0;
     int lastMultiple = 1;
     bool startsMusic = true;  // false when a board starts the music with its new game
@@ -73,7 +75,10 @@ public:
     void onClickButton24hEvent();
 
     void refreshDiamonds(bool punch = false);
-    void refreshCashGroup();
+    void refreshCashGroup();  // setupForRdm with the current gate
+    // The cash balances, the number-reward display and the daily-reward button show exactly
+    // while the gate is open.
+    void setupForRdm(bool isRdmEnabled);
 
     static std::string formatScore(int score);           // "#,##0"
     static std::string formatBestScore(int bestScore);   // "Best: #,##0"

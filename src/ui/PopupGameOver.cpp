@@ -6,7 +6,9 @@
 #include "ads/AnalyticHelper.h"
 #include "app/Format.h"
 #include "app/GameProgress.h"
+#include "app/PlayerPrefsX.h"
 #include "app/SceneHelper.h"
+#include "board/GameController.h"
 #include "platform/engine/World.h"
 #include "ui/SoundManager.h"
 #include "ui/UiKit.h"
@@ -109,6 +111,10 @@ void PopupGameOver::updateUI() {
     countLabel(textScoreValue.get(), &scoreCountTag_, 0, score, 0.8f, 0.5f);
 
     diamondReward = diamondRewardFor(score);
+    // The game ends in the same transaction as the reward it pays (the diamonds' save commits
+    // the removal of the saved game): a restart never plays on, and pays again for, a game
+    // whose reward was paid, and a kill before finds the game as it was before its last tap.
+    GameController::endCurrentGame(/*commit=*/false);
     addDiamonds(diamondReward);
     if (Button* b = buttonX2Reward.get()) b->setInteractable(diamondReward > 0);
 
@@ -126,6 +132,7 @@ void PopupGameOver::updateUI() {
     // Compared before the list takes this score.
     if (Node* banner = bannerNewBest.get()) banner->setActive(GameProgress::getBestScore() < score);
     GameProgress::updateToHighscore(score);
+    Vantor::PlayerPrefsX::Save();  // the removal, when nothing above saved the store
 
     if (SoundManager* sm = SoundManager::instance) sm->playGameOver();
 }

@@ -242,6 +242,7 @@ void PopupMenu::onClickButtonEndGame() {
     GameController* gc = GameController::instance;
     const bool turnUnderWay = gc && gc->cellState != CellState::Idle;
     if (!turnUnderWay && currentScore() == 0) {
+        GameController::endCurrentGame();  // the new scene deals instead of playing this game on
         SceneHelper::performSceneTransition(SceneHelper::SN_GAME, 0.5f, 0.5f, 0.3f);
         Close();
         return;
@@ -268,8 +269,12 @@ void PopupMenu::endGameWhenSettled() {
             if (Popup::anyActive()) return true;
             CanvasGlobal* canvas = CanvasGlobal::instance;
             if (!canvas) return false;
-            if (currentScore() != 0) canvas->showPopupGameOver();
-            else SceneHelper::performSceneTransition(SceneHelper::SN_GAME, 0.5f, 0.5f, 0.3f);
+            if (currentScore() != 0) {
+                canvas->showPopupGameOver();
+                return false;
+            }
+            GameController::endCurrentGame();
+            SceneHelper::performSceneTransition(SceneHelper::SN_GAME, 0.5f, 0.5f, 0.3f);
             return false;
         })
         .setOwner(cg);

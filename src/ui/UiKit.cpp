@@ -136,7 +136,10 @@ public:
         if (c.a <= 0) return;
         // Follows the label wherever it is moved, scaled or turned.
         Affine m = src->worldMatrix() * Affine::trs({0, drop}, 0, {1, 1});
-        for (const TextPiece& p : src->layout().pieces) r.drawText(m, p.topLeft, p.text, p.size, c, p.bold);
+        for (const TextPiece& p : src->layout().pieces) {
+            if (src->changesOften()) r.drawChangingText(m, p.topLeft, p.text, p.size, c, p.bold);
+            else r.drawText(m, p.topLeft, p.text, p.size, c, p.bold);
+        }
     }
 };
 }  // namespace

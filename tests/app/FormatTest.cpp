@@ -100,6 +100,20 @@ TEST(FormatStandardNumber, Specifiers) {
     for (const auto& c : cases) EXPECT_EQ(formatValue(c.value, c.format), c.expected) << c.format << " -> " << c.expected;
 }
 
+TEST(FormatStandardNumber, LongPrecisionsKeepEveryDigitAndTheExponent) {
+    // The exact digits of 1e300 and 0.1, as many as asked for, with the exponent intact.
+    const std::string e300 = formatValue(1e300, "G60");
+    EXPECT_EQ(e300, "1.00000000000000005250476025520442024870446858110815915491585E+300");
+    EXPECT_EQ(formatValue(0.1, "G55"), "0.1000000000000000055511151231257827021181583404541015625");
+    const std::string neg = formatValue(-1e300, "G99");
+    EXPECT_EQ(neg.size(), 1u + 1u + 99u + 5u) << neg;  // sign, point, 99 digits, "E+300"
+    EXPECT_EQ(neg.substr(0, 20), "-1.00000000000000005") << neg;
+    EXPECT_EQ(neg.substr(neg.size() - 5), "E+300") << neg;
+    const std::string tiny = formatValue(1.5e-300, "G70");
+    EXPECT_EQ(tiny.substr(tiny.size() - 5), "E-300") << tiny;
+    EXPECT_EQ(formatValue(1e300, "F2").size(), 301u + 3u);
+}
+
 TEST(FormatDefaultText, MatchesTheRuntimeDefaults) {
     EXPECT_EQ(formatValue(42), "42");
     EXPECT_EQ(formatValue(uint64_t{18446744073709551615ull}), "18446744073709551615");

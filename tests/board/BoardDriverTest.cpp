@@ -86,7 +86,7 @@ TEST_F(BoardDriverTest, BoardIsNullOutsideTheGameSceneAndCarriesEveryMemberInsid
     for (auto it = b.begin(); it != b.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"numbers", "cellState", "score", "bestScore", "scoreMultiplier", "life",
                                               "currentReached", "currentSpawnRange", "durationMultiply", "swapCount",
-                                              "usingBoosterType", "rdmCellCount", "isRdmEnabled"}));
+                                              "usingBoosterType", "rdmCellCount", "isRdmEnabled", "resumed"}));
     EXPECT_EQ(b["numbers"].size(), 5u);
     EXPECT_EQ(b["numbers"][4].size(), 5u);
     EXPECT_EQ(b["cellState"], "Idle");
@@ -95,6 +95,7 @@ TEST_F(BoardDriverTest, BoardIsNullOutsideTheGameSceneAndCarriesEveryMemberInsid
     EXPECT_EQ(b["durationMultiply"], 1.0);
     EXPECT_EQ(b["usingBoosterType"], "None");
     EXPECT_EQ(b["isRdmEnabled"], false);
+    EXPECT_EQ(b["resumed"], false);
 }
 
 TEST_F(BoardDriverTest, AScriptedTurnMergesThroughTapAndQueuedDrops) {

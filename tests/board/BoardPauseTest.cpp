@@ -86,6 +86,25 @@ TEST_F(BoardPauseTest, EachHolderResumesForItselfAndTheTimersWaitToo) {
     EXPECT_EQ(gifts, 1);
 }
 
+// A board feature's node on another layer waits with the board, whether it was held before
+// the pause or came during it.
+TEST_F(BoardPauseTest, NodesHeldWithTheBoardWaitWithIt) {
+    build();
+    auto* before = w->sceneRoot()->add<engine::Node>("Before");
+    gc->holdWithBoard(*before);
+    int fired = 0;
+    w->tweens().delayedCall(1, [&] { ++fired; }).setOwner(before);
+    gc->pause(this);
+    auto* during = w->sceneRoot()->add<engine::Node>("During");
+    gc->holdWithBoard(*during);
+    w->tweens().delayedCall(1, [&] { ++fired; }).setOwner(during);
+    advance(3);
+    EXPECT_EQ(fired, 0);
+    gc->resume(this);
+    advance(1.1);
+    EXPECT_EQ(fired, 2);
+}
+
 TEST_F(BoardPauseTest, EndingDuringATurnLetsItFinishThenStaysLocked) {
     startChain();
     const double tapped = now();

@@ -263,11 +263,11 @@ TEST(BoardScore, UpdateScoreTable) {
          false, false},
         {"a step from 3 to 5 groups does not", stepOf({{3, 1}, {3, 1}}), 3, 3, 3, 2, 240, 4, 2, 2,
          BoardComment{K::ComboChain, 0, 0, 2}, true, false},
-        {"a cash tile adds its marker number", stepOf({{3, 5}}), 0, 0, 1, 5, 150, 1, 0, 5, std::nullopt, false, false},
+        {"a cash tile adds nothing: its number is a marker", stepOf({{3, 5}}), 0, 0, 1, 5, 150, 1, 0, 5, std::nullopt, false, false},
     };
     // The last case swaps one member for a PayPal tile.
     cases[9].step.grid[0][2] = CELL_PP_NUMBER;
-    cases[9].wantScore = (5 + 5 - 11) * 10;
+    cases[9].wantScore = (5 + 5 + 0) * 10;
     for (auto& k : cases) {
         SCOPED_TRACE(k.what);
         BoardState s;

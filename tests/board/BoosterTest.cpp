@@ -98,7 +98,6 @@ protected:
         gc->hooks.increaseTaskProgress = [this](std::string_view task, int n) {
             if (task == "RainbowBlast") note("rainbowMission", n);
         };
-        gc->hooks.onClickCellRdm = [this](CellRdm&) { note("cashTap", 0); };
     }
 
     // 25 refill numbers far apart, so nothing merges after a refill.
@@ -252,10 +251,14 @@ TEST_F(BoosterTest, WhileNumberUpWaitsACashTileIsNotRaisedAndItsTapStillCounts) 
     setBoard(g);
     gc->useBooster(BoosterType::NumberUp);
     ASSERT_TRUE(tap(0, 0));
-    EXPECT_EQ(gc->cellAt(0, 0)->number, board::CELL_PP_NUMBER);
+    EXPECT_EQ(gc->cellAt(0, 0)->number, board::CELL_PP_NUMBER) << "not raised";
+    EXPECT_EQ(gc->cellState, CellState::Move) << "the tap on the cash tile explodes it";
     EXPECT_EQ(gc->usingBoosterType, BoosterType::NumberUp);
     EXPECT_EQ(BoosterHelper::getCount(BoosterType::NumberUp), 1);
-    EXPECT_EQ(countOf("cashTap"), 1u);
+    ASSERT_TRUE(untilIdle());
+    // The new tile fell into the place below, where a neighbour went.
+    EXPECT_EQ(gc->cellAt(1, 0)->number, gc->currentReached());
+    g = gc->numbers();
     ASSERT_TRUE(tap(1, 1));  // the booster still takes the next ordinary tile
     EXPECT_EQ(gc->cellAt(1, 1)->number, g[1][1] + 2);
 }

@@ -408,7 +408,7 @@ TEST_F(GameControllerTest, TheRewardGateIsReappliedOnEveryStatusChange) {
     RdmHelper::isRdmEnabled = saved;
 }
 
-TEST_F(GameControllerTest, ACashTileIsCountedAndItsTapGoesToTheCashRulesNotTheLives) {
+TEST_F(GameControllerTest, ACashTileIsCountedAndItsTapCostsNoLifeAndNoTapCount) {
     build();
     Grid g = spacedBoard();
     g[0][0] = GameController::CELL_PP_NUMBER;
@@ -418,14 +418,14 @@ TEST_F(GameControllerTest, ACashTileIsCountedAndItsTapGoesToTheCashRulesNotTheLi
     ASSERT_TRUE(gc->cellAt(0, 0)->isRdm());
     EXPECT_TRUE(static_cast<CellRdm*>(gc->cellAt(0, 0))->isPP());
     EXPECT_FALSE(static_cast<CellRdm*>(gc->cellAt(4, 4))->isPP());
-    CellRdm* tapped = nullptr;
-    gc->hooks.onClickCellRdm = [&](CellRdm& c) { tapped = &c; };
     advance(0.5);  // the tiles were placed without an entrance
     ASSERT_TRUE(tap(0, 0));
-    EXPECT_EQ(tapped, gc->cellAt(0, 0));
+    EXPECT_EQ(gc->cellState, CellState::Move);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_FALSE(gc->cellAt(0, 0)->isRdm());
+    EXPECT_EQ(gc->rdmCellCount, 1);
     EXPECT_EQ(gc->getLife(), 5);
     EXPECT_EQ(gc->state.swapCount, 0);
-    EXPECT_EQ(gc->cellState, CellState::Idle);
     // Back to ordinary tiles: the cash tiles go, pooled tiles take their places.
     setBoard(spacedBoard());
     EXPECT_EQ(gc->rdmCellCount, 0);

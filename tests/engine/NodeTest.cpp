@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,60 @@ TEST_F(WorldTest, ChildAddedDuringUpdateStartsNextFrame) {
     frame();
     EXPECT_EQ(s->spawned->updates, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"s:created", "s:activated", "s:first"}));
+}
+
+// The update walk skips idle subtrees; what it reaches, and in what order, is as a walk of
+// every node: changes made by an earlier hook in the same frame are seen by the later nodes.
+TEST_F(WorldTest, UpdatesRunInTreeOrderWhileIdleSubtreesAreSkipped) {
+    std::vector<std::string> order;
+    struct Updater : Node {
+        std::vector<std::string>* order;
+        std::function<void()> during;
+        Updater(std::string n, std::vector<std::string>* o) : Node(std::move(n)), order(o) {}
+        void onUpdate(float) override {
+            order->push_back(name());
+            if (during) during();
+        }
+    };
+    Node* idle = w.sceneRoot()->add<Node>("idle");
+    for (int i = 0; i < 3; ++i) idle->add<Node>("leaf")->add<Node>("leaf");
+    auto* a = w.sceneRoot()->add<Updater>("a", &order);
+    Node* mid = w.sceneRoot()->add<Node>("mid");
+    auto* b = mid->add<Updater>("b", &order);
+    auto* c = w.sceneRoot()->add<Updater>("c", &order);
+    auto* d = c->add<Updater>("d", &order);
+    frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(w.root().updatingInSubtree(), 4u);  // idle nodes drop out after their first frame
+    EXPECT_EQ(idle->updatingInSubtree(), 0u);
+
+    // a switches b off and moves d in front of b; c destroys itself (and so d's old place).
+    order.clear();
+    a->during = [&] {
+        b->setActive(false);
+        d->setParent(mid);
+        d->setAsFirstSibling();
+        a->during = nullptr;
+    };
+    c->during = [&] { c->destroy(); };
+    frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "c"}));
+    EXPECT_EQ(w.root().updatingInSubtree(), 2u);  // a and d
+
+    // Back on: b was started before, so it updates in the frame it is switched on again.
+    order.clear();
+    a->during = [&] { b->setActive(true); };
+    frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "b"}));
+    auto owned = mid->detach();
+    EXPECT_EQ(w.root().updatingInSubtree(), 1u);
+    EXPECT_EQ(owned->updatingInSubtree(), 0u);  // out of the world: nothing due
+    w.sceneRoot()->addChild(std::move(owned));
+    order.clear();
+    a->during = nullptr;
+    frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "b"}));
+    EXPECT_EQ(w.root().updatingInSubtree(), 3u);
 }
 
 TEST_F(WorldTest, SceneLoadReplacesSceneButKeepsPersistentNodes) {

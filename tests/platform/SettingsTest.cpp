@@ -26,6 +26,7 @@ void expectDefaults(const Settings& s) {
     EXPECT_EQ(s.supportEmail, d.supportEmail);
     EXPECT_EQ(s.cashFeaturesEnabled, d.cashFeaturesEnabled);
     EXPECT_EQ(s.rdmDebug, d.rdmDebug);
+    EXPECT_EQ(s.resumeGame, d.resumeGame);
 }
 
 class SettingsFile : public testing::Test {
@@ -45,6 +46,7 @@ TEST_F(SettingsFile, MissingFileIsCreatedWithDefaultsAndMode0600) {
     EXPECT_EQ(j.at("termsUrl"), Settings{}.termsUrl);
     EXPECT_EQ(j.at("cashFeaturesEnabled"), true);
     EXPECT_EQ(j.at("rdmDebug"), false);
+    EXPECT_EQ(j.at("resumeGame"), true);
     expectDefaults(Settings::load(path()));  // and it reads back
 }
 

@@ -351,14 +351,26 @@ TEST_P(SqlStore, DamagedDatabaseIsMovedAsideAndStoreStartsEmpty) {
     }
 }
 
-TEST_P(SqlStore, EmptyFileIsAFreshDatabaseNotDamage) {
-    writeFile(dbPath(), "");
+TEST_P(SqlStore, AnEmptyFileIsDamageNotAFreshDatabase) {
+    {
+        auto s = open();
+        s->setInt("balance", 40);
+        ASSERT_TRUE(s->save());
+        EXPECT_FALSE(s->startedFresh());
+    }
+    std::filesystem::resize_file(dbPath(), 0);  // what a failing disk or a careless copy leaves
+    platformtest::LogCapture log(dir.path);
     std::string error;
     auto s = open(&error);
-    EXPECT_EQ(error, "");
-    EXPECT_FALSE(fileExists(dbPath() + ".corrupt-1"));
+    EXPECT_NE(error, "");
+    EXPECT_TRUE(s->startedFresh());
+    EXPECT_TRUE(s->persistent());
+    EXPECT_TRUE(fileExists(dbPath() + ".corrupt-1"));
+    EXPECT_TRUE(contains(log.text(), "the file is empty")) << log.text();
     s->setInt("k", 1);
     EXPECT_TRUE(s->save());
+    s.reset();
+    EXPECT_FALSE(open()->startedFresh());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SqlStore, testing::Values(Kind::Plain, Kind::Encrypted), kindName);
@@ -537,13 +549,12 @@ TEST_F(EncryptedStore, BadKeyFileIsReplacedOnlyWhileStoreIsEmpty) {
     struct Case {
         const char* name;
         std::function<void(const std::string& keyPath)> damage;
-        bool persistent;  // a key of the right size is usable, merely the wrong one
+        bool persistent;
     };
     const Case cases[] = {
         {"too short", [](const std::string& p) { writeFile(p, std::string(31, 'k')); }, false},
         {"too long", [](const std::string& p) { writeFile(p, std::string(33, 'k')); }, false},
         {"missing", [](const std::string& p) { std::filesystem::remove(p); }, false},
-        {"another key", [](const std::string& p) { writeFile(p, std::string(32, 'k')); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -565,6 +576,55 @@ TEST_F(EncryptedStore, BadKeyFileIsReplacedOnlyWhileStoreIsEmpty) {
         writeFile(keyPath(), goodKey);  // the real key comes back: so does the value
         EXPECT_EQ(open()->getString("k"), "kept");
     }
+}
+
+TEST_F(EncryptedStore, AKeyThatOpensNoValueMovesTheStoreAsideAndNothingIsSealedUnderTwoKeys) {
+    {
+        auto s = open();
+        s->setString("wallet", "12.50");
+        s->setInt("stage", 3);
+        ASSERT_TRUE(s->save());
+    }
+    const std::string rightKey = readFile(keyPath());
+    writeFile(keyPath(), std::string(32, 'w'));  // a key file from elsewhere
+
+    {
+        platformtest::LogCapture log(dir.path);
+        std::string error;
+        auto s = open(&error);
+        EXPECT_NE(error, "");
+        EXPECT_TRUE(s->startedFresh());
+        EXPECT_TRUE(s->persistent());
+        EXPECT_EQ(s->keys(), std::vector<std::string>{});
+        EXPECT_TRUE(contains(log.text(), "moved it to " + dbPath() + ".corrupt-1")) << log.text();
+        s->setString("wallet", "0.10");  // written on under the wrong key: into the fresh file only
+        ASSERT_TRUE(s->save());
+    }
+    EXPECT_EQ(readFile(keyPath()), std::string(32, 'w')) << "the key file is not rewritten";
+
+    // The right key comes back: the values sealed under it are all there, in the file set aside.
+    writeFile(keyPath(), rightKey);
+    std::string error;
+    auto aside = SqlitePrefStore::openEncrypted(dbPath() + ".corrupt-1", keyPath(), &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(aside->getString("wallet"), "12.50");
+    EXPECT_EQ(aside->getInt("stage"), 3);
+    // And the store under the right key sets the wrong-key file aside in its turn.
+    auto s = open(&error);
+    EXPECT_TRUE(s->startedFresh());
+    EXPECT_TRUE(fileExists(dbPath() + ".corrupt-2"));
+}
+
+TEST_F(EncryptedStore, AMissingKeyWithSavedValuesIsAFreshStart) {
+    {
+        auto s = open();
+        s->setInt("stage", 3);
+        ASSERT_TRUE(s->save());
+    }
+    std::filesystem::remove(keyPath());
+    auto s = open();
+    EXPECT_TRUE(s->startedFresh());
+    EXPECT_FALSE(s->persistent());
 }
 
 }  // namespace

@@ -6,51 +6,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "RewardServer.h"
+#include "RewardServerFixture.h"
 #include "support/Quintile.h"
 
 using nlohmann::json;
 using testsupport::runQuintile;
 using testsupport::TempDir;
+using rdme2e::Server;
+using rdme2e::kKey;
 
 namespace {
-
-const std::string kKey = "Qn7dE2e5TestKey1";
-
-struct Server {
-    TempDir dir;
-    std::unique_ptr<rewardserver::RewardServer> server;
-    explicit Server(const std::string& profile = "full.json") {
-        rewardserver::ServerOptions o;
-        o.key = kKey;
-        o.profilesDir = std::string(QUINTILE_SOURCE_DIR) + "/tools/reward_server/profiles";
-        o.configFile = o.profilesDir + "/" + profile;
-        o.dbPath = dir.path + "/server.db";
-        o.port = 0;
-        std::string err;
-        server = rewardserver::RewardServer::create(o, &err);
-        EXPECT_TRUE(server) << err;
-        if (server) {
-            EXPECT_TRUE(server->start());
-        }
-    }
-    ~Server() {
-        if (server) server->stop();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
-    json admin(const std::string& path, const json& body) {
-        httplib::Client c("127.0.0.1", server->port());
-        auto r = c.Post(path.c_str(), body.dump(), "application/json");
-        return r ? json::parse(r->body, nullptr, false) : json();
-    }
-    json requests() {
-        httplib::Client c("127.0.0.1", server->port());
-        auto r = c.Get("/admin/requests");
-        return r ? json::parse(r->body, nullptr, false) : json();
-    }
-    size_t configRequests() { return requests()["config"].size(); }
-    std::vector<std::string> flags() const { return {"--reward-server", url(), "--reward-key", kKey, "--seed", "11"}; }
-};
 
 // Boots, waits for the game scene and the engine, then answers the snapshot.
 json bootAndSnapshot(const std::string& dataDir, const std::vector<std::string>& flags, double seconds = 3,

@@ -226,23 +226,32 @@ TEST_F(RdmServerTime, MillisecondsAreTruncatedAndBadAnswersFail) {
     struct Case {
         const char* body;
         bool ok;
-        int seconds;
+        int64_t seconds;
     } cases[] = {
-        {R"({"timestamp":5999})", true, 5},
         {R"({"timestamp":1766448000999})", true, 1766448000},
-        {R"({"timestamp":-1500})", true, -1},
+        {R"({"timestamp":1577836800000})", true, 1577836800},  // 2020-01-01, the first time taken
+        {R"({"timestamp":4102444799999})", true, 4102444799},  // past 2038: needs 64 bits
         {R"({"timestamp":"5999"})", false, 0},
         {R"({"timestamp":5999.5})", false, 0},
         {R"({"time":5999})", false, 0},
         {R"({"timestamp":9999999999999999})", false, 0},
+        // A clock before 2020 or from 2100 on is a fault, not a time to run timers from.
+        {R"({"timestamp":5999})", false, 0},
+        {R"({"timestamp":-1500})", false, 0},
+        {R"({"timestamp":-2147483648000})", false, 0},
+        {R"({"timestamp":1577836799999})", false, 0},
+        {R"({"timestamp":4102444800000})", false, 0},
+        {R"({"timestamp":-9223372036854775808})", false, 0},
+        {R"({"timestamp":18446744073709551615})", false, 0},
         {"busy", false, 0},
     };
     RdmTaskHost host;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         answerMs(c.body);
-        int got = 0, failed = 0;
-        RdmApi::GetTimestampFromNetwork(&host, [&](int s) { got = s; }, [&](long long, const std::string&) { ++failed; });
+        int64_t got = 0;
+        int failed = 0;
+        RdmApi::GetTimestampFromNetwork(&host, [&](int64_t s) { got = s; }, [&](long long, const std::string&) { ++failed; });
         run(0.05);
         EXPECT_EQ(failed, c.ok ? 0 : 1);
         EXPECT_EQ(got, c.seconds);
@@ -278,6 +287,25 @@ TEST_F(RdmServerTime, TheGameClockRunsFromTheServerTimeAndIgnoresTheDevice) {
     ServerTimeHelper::getServerTime();
     run(0.05);
     EXPECT_EQ(http.to("/timestamp").size(), 1u) << "known time: no request";
+}
+
+TEST_F(RdmServerTime, AnAbsurdAnswerLeavesTheClockUnsetAndLateServerTimesDoNotOverflow) {
+    run(1);
+    answerMs(R"({"timestamp":-2147483648000})");
+    ServerTimeHelper::getServerTime();
+    run(0.05);
+    EXPECT_FALSE(ServerTimeHelper::hasServerTime());
+    EXPECT_FALSE(ts.encrypted.hasKey("last_server_timestamp"));
+
+    // Near the end of the accepted range the clock, its marks and the stored answer stay exact.
+    answerMs(R"({"timestamp":4102444000000})");
+    ServerTimeHelper::getServerTime();
+    run(2);
+    ASSERT_TRUE(ServerTimeHelper::hasServerTime());
+    EXPECT_EQ(ServerTimeHelper::nowTimestamp(), int64_t{4102444000} + 2);
+    ServerTimeHelper::markTimestamp("late");
+    EXPECT_EQ(ServerTimeHelper::getMarkedTimestamp("late"), int64_t{4102444002});
+    EXPECT_EQ(ts.encrypted.getLong("last_server_timestamp"), int64_t{4102444000});
 }
 
 TEST_F(RdmServerTime, AFailedRequestCanBeRepeated) {

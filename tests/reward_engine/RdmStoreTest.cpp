@@ -51,6 +51,28 @@ TEST_F(RdmStoreTest, SnapshotTextsByKind) {
                        {"RDM_count", "3"}, {"RDM_name", "a,b"}, {"RDM_amount", "1.25"}, {"RDM_ratio", "0.1"}}));
 }
 
+TEST_F(RdmStoreTest, CountersStopAtTheEndsOfIntInsteadOfWrapping) {
+    struct Case {
+        int stored, add, expected;
+    } cases[] = {
+        {2147483647, 1, 2147483647},
+        {2147483646, 5, 2147483647},
+        {-2147483647 - 1, -1, -2147483647 - 1},
+        {-5, 3, -2},
+        {10, 1, 11},
+    };
+    for (const auto& c : cases) {
+        RdmStore::SetInt("open_times", c.stored);
+        RdmStore::AddInt("open_times", c.add);
+        EXPECT_EQ(RdmStore::GetInt("open_times"), c.expected) << c.stored << " + " << c.add;
+    }
+    // The start counts an opening on a counter already at the top: it stays there.
+    RdmStore::SetInt("open_times", 2147483647);
+    RdmSdk::Create();
+    am().OnEngineCreated(RdmSdk::instance->host);
+    EXPECT_EQ(am().GetOpenTimes(), 2147483647);
+}
+
 TEST_F(RdmStoreTest, CountersAndBalancesSurviveARestart) {
     RdmSdk::Create();
     am().AddCashWithType(CoinRuleType::Rand, "PayPal", 0.00001).AddCashWithType(CoinRuleType::Fixed, "Amazon", 2);

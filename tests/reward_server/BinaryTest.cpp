@@ -160,4 +160,33 @@ TEST_F(BinaryTest, RefusesToStartWithoutAUsableKey) {
     }
 }
 
+TEST_F(BinaryTest, RefusesAProfileWithErrorsAndPrintsItsFindings) {
+    auto args = baseArgs();
+    args[3] = (kProfiles / "malformed_nan_amount.json").string();
+    args.insert(args.end(), {"--key", kKey});
+    spawn(args);
+    EXPECT_EQ(firstLine(), "") << "served a broken profile";
+    EXPECT_EQ(exitCode(), 2);
+    EXPECT_NE(errText().find("$.data.mulit_currency[0].item_configs[0].value"), std::string::npos) << errText();
+}
+
+TEST_F(BinaryTest, LoggedPathsCannotCarryTerminalEscapes) {
+    auto args = baseArgs();
+    args.insert(args.end(), {"--key", kKey});
+    spawn(args);
+    const std::string line = firstLine();
+    ASSERT_FALSE(line.empty());
+    httplib::Client client("127.0.0.1", std::stoi(line));
+    // Percent-decoded by the server: ESC [ 2 J clears a terminal, BEL rings it.
+    auto r = client.Get("/%1b[2J%1b]0;owned%07/x");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    kill(child_.pid, SIGTERM);
+    EXPECT_EQ(exitCode(), 0);
+    const std::string err = errText();
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << "a raw escape reached the log";
+    EXPECT_EQ(err.find('\x07'), std::string::npos);
+    EXPECT_NE(err.find("/\\x1b[2J\\x1b]0;owned\\x07/x -> 404"), std::string::npos) << err;
+}
+
 }  // namespace

@@ -112,4 +112,44 @@ TEST_F(KeptPrefixPixels, TextLinesJoinTheAtlasOnlyWhenDrawnAgain) {
     EXPECT_LE(r.textLinesOfTheirOwn(), r.cachedTextTextures() - 1) << "the static line moved into the atlas";
 }
 
+// Changing text is set from atlas glyphs: pixel for pixel what drawText draws, and a count-up
+// makes no texture, fills nothing and uploads nothing once its digits are known.
+TEST_F(KeptPrefixPixels, ChangingTextLooksAsDrawnWholeAndMakesNoTextures) {
+    platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
+    SdlRenderer r(r_, fonts);
+    r.setKeepPrefixes(false);
+    auto frame = [&](const std::string& text, float size, bool bold, bool changing) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        r.beginFrame();
+        r.fillRect({}, {0, 0, 1080, 1920}, {0.1f, 0.1f, 0.2f, 1}, 0);
+        const Affine at{1, 0, 0, 1, 37.3f, 500.6f};
+        if (changing) r.drawChangingText(at, {10, 20}, text, size, {1, 0.9f, 0.4f, 1}, bold);
+        else r.drawText(at, {10, 20}, text, size, {1, 0.9f, 0.4f, 1}, bold);
+        r.endFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r_, &w, &h);
+        std::vector<Uint32> px(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0);
+        return px;
+    };
+    // Kerned lines ("Wave") and glyphs the font lacks fall back to the line's own image.
+    const char* texts[] = {"0", "1,234,567", "$12.50", "\u20ac 7.5K", "x3", "+150", "04:59", "1/5", "Next in 04:32", "Wave", "\u2603"};
+    for (float size : {72.f, 100.f, 160.f, 300.f})
+        for (bool bold : {false, true})
+            for (const char* t : texts)
+                EXPECT_EQ(frame(t, size, bold, true), frame(t, size, bold, false)) << t << " at " << size << (bold ? " bold" : "");
+
+    const unsigned long textures = r.texturesCreated();
+    const unsigned generation = r.atlasGeneration();
+    for (float size : {72.f, 160.f})
+        for (int value = 0; value < 20; ++value) frame("$" + std::to_string(value) + ",.", size, true, true);
+    const unsigned long uploads = r.atlasUploads();
+    for (float size : {72.f, 160.f})
+        for (int value = 20; value < 3000; value += 7) frame("$" + std::to_string(value * 1000 + 1) + ".00", size, true, true);
+    EXPECT_EQ(r.texturesCreated(), textures);
+    EXPECT_EQ(r.atlasGeneration(), generation);
+    EXPECT_EQ(r.atlasUploads(), uploads) << "every digit was in the atlas already";
+}
+
 }  // namespace

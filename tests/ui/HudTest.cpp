@@ -129,7 +129,20 @@ TEST_F(HudTest, The24HourButtonNeedsTheGateAndItsEvent) {
     EXPECT_FALSE(hud->button24hEvent->activeSelf());
 }
 
+TEST_F(HudTest, TheCashPiecesAndTheDailyRewardShowOnlyWithTheGateOpen) {
+    auto shown = [this] {
+        return std::vector<bool>{hud->cashGroup->activeSelf(), hud->numberRewardDisplay->activeSelf(),
+                                 hud->buttonDailyReward->activeSelf()};
+    };
+    EXPECT_EQ(shown(), std::vector<bool>(3, false));
+    hud->setupForRdm(true);
+    EXPECT_EQ(shown(), std::vector<bool>(3, true));
+    hud->setupForRdm(false);
+    EXPECT_EQ(shown(), std::vector<bool>(3, false));
+}
+
 TEST_F(HudTest, ButtonsOpenTheirPopupsOrSayWhatIsComing) {
+    hud->setupForRdm(true);  // the daily reward is a cash feature
     ASSERT_TRUE(click("ButtonDailyReward"));
     EXPECT_EQ(toastText(), "Coming soon!");
     ASSERT_TRUE(click("UIDirectorDiamond"));

@@ -253,6 +253,26 @@ TEST_F(WidgetsTest, TextDrawsEachRunWithItsColourAndTheInheritedAlpha) {
     EXPECT_EQ(t->plainText(), "abc");
 }
 
+// A text set anew frame after frame (a count-up) is drawn as changing text; one set now and
+// then, or several times while a view is filled in, keeps its line images.
+TEST_F(WidgetsTest, TextChangingFrameAfterFrameIsDrawnAsChangingText) {
+    struct Case {
+        const char* what;
+        int framesApart, setsPerFrame;
+        bool changesOften;
+    } cases[] = {{"count-up", 1, 1, true}, {"countdown", 30, 1, true}, {"now and then", 31, 1, false}, {"filled in", 0, 5, false}};
+    for (const Case& c : cases) {
+        auto* t = scene().add<Text>("T", "0", 20.f);
+        for (int step = 0; step < 6; ++step) {
+            for (int k = 0; k < c.setsPerFrame; ++k) t->setText(std::to_string(step * 10 + k));
+            for (int f = 0; f < c.framesApart; ++f) frame();
+        }
+        EXPECT_EQ(t->changesOften(), c.changesOften) << c.what;
+        t->destroy();
+        frame();
+    }
+}
+
 TEST_F(WidgetsTest, TextWithRichTextOffShowsTagsAsTyped) {
     auto* t = scene().add<Text>("T", "<b>x</b>", 20.f);
     t->setRichText(false);

@@ -42,6 +42,9 @@ constexpr const char* kTimePath = "/timestamp";
 constexpr const char* kNotJson = "<html><body>Service page</body></html>";
 constexpr const char* kNotBase64 = "!! this is not base64 !!";
 constexpr int64_t kMaxClockMs = int64_t{2147483647} * 1000;  // answers carry seconds in 32 bits
+// Deeper documents are refused before they are parsed: copying or freeing one recurses once per
+// level, and a body of a few hundred kilobytes of "[" would overflow the stack.
+constexpr int kMaxNesting = 64;
 
 enum class Endpoint { Config, Submit, Time };
 const char* endpointName(Endpoint e) {
@@ -170,6 +173,27 @@ bool dropConnection(int localPort, int remotePort) {
     return dropped;
 }
 
+// Whether the arrays and objects of a JSON text nest at most maxDepth deep (brackets inside
+// strings do not count). Malformed text may pass: the parser judges it.
+bool nestingWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 int64_t systemMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -177,7 +201,8 @@ int64_t systemMs() {
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
     res.status = status;
-    res.set_content(body.dump() + "\n", "application/json");
+    // Texts that reach here are checked or escaped; a stray invalid byte still never costs the answer.
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n", "application/json");
 }
 
 void sendError(httplib::Response& res, int status, const std::string& why) {
@@ -190,10 +215,11 @@ void sendError(httplib::Response& res, int status, const std::string& why) {
 }  // namespace
 
 struct RewardServer::Impl {
+    explicit Impl(const ConnectionLimits& limits) : http(limits) {}
     ServerOptions options;
     std::string otherKey;  // seals the "wrongkey" answers
     std::unique_ptr<RedeemStore> store;
-    httplib::Server http;
+    GuardedServer http;
     std::atomic<int> port{-1};
     std::thread thread;
     std::atomic<bool> runEnded{false};
@@ -210,7 +236,15 @@ struct RewardServer::Impl {
     std::string refuseMessage;
     std::deque<Fault> faults;
     int64_t seq = 0;
-    Json received;
+    // The latest requests, oldest first, within options.keptRequests and keptRequestBytes.
+    struct Kept {
+        Endpoint endpoint;
+        Json entry;
+        size_t bytes;
+    };
+    std::deque<Kept> kept;
+    size_t keptBytes = 0;
+    int64_t dropped[3] = {0, 0, 0};  // by Endpoint
 
     void resetLocked() {
         profileName = initialProfileName;
@@ -220,10 +254,9 @@ struct RewardServer::Impl {
         accept = true;
         refuseMessage.clear();
         faults.clear();
-        received = Json::object();
-        received["config"] = Json::array();
-        received["submit"] = Json::array();
-        received["timestamp"] = Json::array();
+        kept.clear();
+        keptBytes = 0;
+        for (auto& d : dropped) d = 0;
     }
 
     int64_t nowMsLocked() const {
@@ -252,13 +285,21 @@ struct RewardServer::Impl {
     }
 
     void record(Endpoint e, Json entry) {
+        const size_t bytes = entry.dump(-1, ' ', false, Json::error_handler_t::replace).size();
         std::lock_guard lock(mutex);
         entry["seq"] = ++seq;
-        received[endpointName(e)].push_back(std::move(entry));
+        kept.push_back({e, std::move(entry), bytes});
+        keptBytes += bytes;
+        while (!kept.empty() && (kept.size() > options.keptRequests || keptBytes > options.keptRequestBytes)) {
+            keptBytes -= kept.front().bytes;
+            ++dropped[static_cast<int>(kept.front().endpoint)];
+            kept.pop_front();
+        }
     }
 
     // Waits for the injected delay; stop() cuts it short.
     void delay(double seconds) {
+        if (options.instantDelays) return;
         std::unique_lock lock(mutex);
         wake.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping; });
     }
@@ -278,6 +319,10 @@ struct RewardServer::Impl {
         auto plain = platform::crypto::aes128EcbDecrypt(options.key, *cipher);
         if (!plain) {
             problem = "body does not decrypt with the key";
+            return std::nullopt;
+        }
+        if (!nestingWithin(*plain, kMaxNesting)) {
+            problem = "body nests deeper than " + std::to_string(kMaxNesting) + " levels";
             return std::nullopt;
         }
         Json doc = Json::parse(*plain, nullptr, false);
@@ -387,7 +432,7 @@ struct RewardServer::Impl {
         const std::optional<Fault> fault = takeFault(req.path);
         Json entry;
         entry["fault"] = fault ? Json(faultName(fault->kind)) : Json(nullptr);
-        if (e != Endpoint::Time) entry["contentType"] = req.get_header_value("Content-Type");
+        if (e != Endpoint::Time) entry["contentType"] = printable(req.get_header_value("Content-Type"));
 
         if (fault && fault->kind == FaultKind::Status) {
             // Refused before the request is looked at: nothing is stored.
@@ -449,6 +494,10 @@ struct RewardServer::Impl {
         if (!body) return true;
         if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
             sendError(res, 415, "admin requests are application/json");
+            return false;
+        }
+        if (!nestingWithin(req.body, kMaxNesting)) {
+            sendError(res, 400, "body nests too deep");
             return false;
         }
         *body = Json::parse(req.body, nullptr, false);
@@ -574,8 +623,13 @@ struct RewardServer::Impl {
     void adminRequests(const httplib::Request& req, httplib::Response& res) {
         if (!admitted(req, res, nullptr)) return;
         std::lock_guard lock(mutex);
-        Json out = received;
+        Json out;
         out["ok"] = true;
+        for (const Endpoint e : {Endpoint::Config, Endpoint::Submit, Endpoint::Time}) out[endpointName(e)] = Json::array();
+        for (const Kept& k : kept) out[endpointName(k.endpoint)].push_back(k.entry);
+        // Older requests than the kept ones, by list: the lists above are the latest only.
+        for (const Endpoint e : {Endpoint::Config, Endpoint::Submit, Endpoint::Time})
+            out["dropped"][endpointName(e)] = dropped[static_cast<int>(e)];
         sendJson(res, 200, out);
     }
 
@@ -631,14 +685,16 @@ struct RewardServer::Impl {
         http.Get("/admin/redeems", [this](const auto& req, auto& res) { adminRedeems(req, res); });
         http.Get("/admin/state", [this](const auto& req, auto& res) { adminState(req, res); });
 
-        http.set_payload_max_length(1u << 20);
-        http.set_keep_alive_timeout(2);
+        http.set_payload_max_length(options.limits.maxBodyBytes);
         http.set_exception_handler([](const auto&, auto& res, std::exception_ptr) { sendError(res, 500, "internal error"); });
         if (options.logRequests) {
-            // Method, path (never a query string or a body) and status.
+            // Method, path (never a query string or a body) and status; the path is the peer's
+            // text, so control bytes are escaped and cannot steer a terminal.
             http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-                std::fprintf(stderr, "reward-server: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+                std::fprintf(stderr, "reward-server: %s %s -> %d\n", printable(req.method).c_str(), printable(req.path).c_str(),
+                             res.status);
             });
+            http.logRefusal = [](const std::string& line) { std::fprintf(stderr, "reward-server: %s\n", printable(line).c_str()); };
         }
     }
 };
@@ -661,7 +717,7 @@ std::unique_ptr<RewardServer> RewardServer::create(ServerOptions options, std::s
     if (options.profilesDir.empty()) options.profilesDir = ".";
     if (options.dbPath.empty()) return fail("no database file given");
 
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<Impl>(options.limits);
     std::string why;
     impl->store = RedeemStore::open(options.dbPath, &why);
     if (!impl->store) return fail(why);
@@ -676,9 +732,7 @@ std::unique_ptr<RewardServer> RewardServer::create(ServerOptions options, std::s
 
 int RewardServer::bind() {
     if (impl_->port >= 0) return impl_->port;
-    const int p = impl_->options.port == 0 ? impl_->http.bind_to_any_port("127.0.0.1")
-                                           : (impl_->http.bind_to_port("127.0.0.1", impl_->options.port) ? impl_->options.port : -1);
-    impl_->port = p > 0 ? p : -1;
+    impl_->port = impl_->http.bindGuarded("127.0.0.1", impl_->options.port);
     return impl_->port;
 }
 
@@ -693,15 +747,15 @@ void RewardServer::run() {
         std::lock_guard lock(impl_->mutex);
         if (impl_->stopping) return;
     }
-    impl_->http.listen_after_bind();
+    impl_->http.listenGuarded();
     impl_->runEnded = true;
 }
 
 bool RewardServer::start() {
     if (bind() < 0) return false;
     impl_->thread = std::thread([this] { run(); });
-    while (!impl_->http.is_running() && !impl_->runEnded) std::this_thread::yield();
-    return impl_->http.is_running();
+    while (!impl_->http.running() && !impl_->runEnded) std::this_thread::yield();
+    return impl_->http.running();
 }
 
 void RewardServer::stop() {
@@ -710,10 +764,14 @@ void RewardServer::stop() {
         impl_->stopping = true;
     }
     impl_->wake.notify_all();
-    impl_->http.stop();
+    impl_->http.stopGuarded();
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
 int RewardServer::port() const { return impl_->port; }
+
+std::string RewardServer::answerRaw(std::string_view request, const std::string& peerAddr) {
+    return impl_->http.answerBuffered(request, peerAddr);
+}
 
 }  // namespace rewardserver

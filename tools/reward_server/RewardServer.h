@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ServerOptions.h"
 
@@ -33,6 +34,9 @@ public:
     bool start();  // bind() when needed and serve on a thread of its own; answers once connections are accepted
     void stop();   // from any thread; also ends delays that are being injected
     int port() const;
+    // Answers one raw HTTP request in memory, through the same limits and handlers as a
+    // connection from peerAddr (no socket, no port bound needed): for fuzzing and tests.
+    std::string answerRaw(std::string_view request, const std::string& peerAddr = "127.0.0.1");
 
 private:
     struct Impl;

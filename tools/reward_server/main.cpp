@@ -5,10 +5,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
 
+#include "ConfigLint.h"
 #include "RewardServer.h"
 #include "platform/Settings.h"
 
@@ -42,6 +45,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.logRequests = !quiet;
+
+    // A profile the game would reject or misread is refused before serving it; warnings are
+    // printed and the server starts.
+    {
+        std::ifstream in(options.configFile, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const economy::LintReport lint = economy::lintProfile(text.str());
+        if (in && !lint.findings.empty()) std::cerr << "quintile-reward-server: " << options.configFile << ":\n" << lint.toText();
+        if (in && lint.hasErrors()) {
+            std::cerr << "quintile-reward-server: the profile has errors; not serving it\n";
+            return 2;
+        }
+    }
 
     std::string why;
     auto server = rewardserver::RewardServer::create(options, &why);

@@ -56,6 +56,22 @@ uint32_t NodeSlots::generation(uint32_t index) {
     return index < s.size() ? s[index].gen : 0;
 }
 
+void Node::onUpdate(float) {
+    idleUpdate_ = true;
+    recount();
+}
+
+void Node::recount() {
+    const bool due = updateDue();
+    if (due == counted_) return;
+    counted_ = due;
+    addUpdating(due ? 1 : -1);
+}
+
+void Node::addUpdating(int delta) {
+    for (Node* n = this; n; n = n->parent_) n->updating_ = static_cast<uint32_t>(static_cast<int64_t>(n->updating_) + delta);
+}
+
 Node::Node(std::string name) : name_(std::move(name)) { slot_ = NodeSlots::acquire(this); }
 
 Node::~Node() {
@@ -87,6 +103,7 @@ Node* Node::addChild(std::unique_ptr<Node> c) {
     Node* raw = c.get();
     raw->parent_ = this;
     children_.push_back(std::move(c));
+    if (raw->updating_) addUpdating(static_cast<int>(raw->updating_));
     raw->refreshActive(activeInHierarchy_, inWorld_);
     return raw;
 }
@@ -94,6 +111,7 @@ Node* Node::addChild(std::unique_ptr<Node> c) {
 std::unique_ptr<Node> Node::detachRaw() {
     if (!parent_) return nullptr;
     Node* p = parent_;
+    if (updating_) p->addUpdating(-static_cast<int>(updating_));
     std::unique_ptr<Node> self;
     for (auto& c : p->children_) {
         if (c.get() == this) {
@@ -204,6 +222,7 @@ void Node::refreshActive(bool parentActive, bool parentInWorld) {
     inWorld_ = nowInWorld;
     if (nowActive != activeInHierarchy_) {
         activeInHierarchy_ = nowActive;
+        recount();
         if (nowActive) {
             if (!created_) {
                 created_ = true;
@@ -232,6 +251,7 @@ void Node::destroy() {
     struct Mark {
         static void run(Node& n, World* w) {
             n.destroyed_ = true;
+            n.recount();
             if (n.slot_) NodeSlots::release(n.slot_);
             n.slot_ = 0;
             if (w) w->tweens().killOwner(&n);
@@ -249,6 +269,7 @@ void Node::runDestroyHooks() {
     hookedDestroy_ = true;
     if (activeInHierarchy_) {
         activeInHierarchy_ = false;
+        recount();
         onDeactivated();
     }
     if (created_) onDestroyed();

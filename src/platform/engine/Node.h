@@ -56,6 +56,10 @@ struct DrawState {
 // onCreated once when first active in the world, onActivated/onDeactivated on every
 // change of active-in-hierarchy, onFirstFrame once before its first onUpdate,
 // onDestroyed at the end of the frame in which destroy() was called.
+// Only nodes with per-frame work cost anything each frame: every node counts the nodes of its
+// subtree whose onUpdate is due (active, started, not destroyed, and overriding onUpdate), kept
+// by the hooks that change those states, and the world's update walk skips subtrees counting
+// none. The default onUpdate tells that the node has none, so an override must not call it.
 class Node {
 public:
     explicit Node(std::string name = {});
@@ -68,7 +72,7 @@ public:
     virtual void onActivated() {}
     virtual void onDeactivated() {}
     virtual void onFirstFrame() {}
-    virtual void onUpdate(float /*dt*/) {}
+    virtual void onUpdate(float dt);
     virtual void onDestroyed() {}
     virtual void onApplicationQuit() {}
 
@@ -111,6 +115,8 @@ public:
     bool isCreated() const { return created_; }
     bool isStarted() const { return started_; }
     bool inWorld() const { return inWorld_; }
+    // Nodes of this subtree, itself included, whose onUpdate runs next frame.
+    uint32_t updatingInSubtree() const { return updating_; }
 
     // Deferred: the node's handles read absent at once; hooks run and memory is freed at the end of the frame.
     void destroy();
@@ -170,6 +176,10 @@ private:
     void refreshActive(bool parentActive, bool parentInWorld);
     void runDestroyHooks();
     void collectPendingStart();
+    bool updateDue() const { return activeInHierarchy_ && started_ && !destroyed_ && !idleUpdate_; }
+    // Counts this node in (or out of) its ancestors' updating_ when updateDue() changed.
+    void recount();
+    void addUpdating(int delta);  // to this node and every ancestor
 
     std::string name_;
     Node* parent_ = nullptr;
@@ -183,6 +193,9 @@ private:
     bool created_ = false, started_ = false, destroyed_ = false, hookedDestroy_ = false;
     bool isWorldRoot_ = false;
     bool hasHoles_ = false;
+    bool idleUpdate_ = false;  // its onUpdate is the default one
+    bool counted_ = false;     // counted in updating_
+    uint32_t updating_ = 0;    // nodes of this subtree, itself included, whose onUpdate is due
 };
 
 template <class T>

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace engine {
@@ -9,6 +10,11 @@ public:
     explicit Random(uint64_t seed = 1) { reseed(seed); }
     void reseed(uint64_t seed);
     uint64_t seed() const { return seed_; }
+    // The generator's whole state, so that a stream can be put back where it was.
+    using State = std::array<uint64_t, 4>;
+    State state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    // False (and nothing changes) for the all-zero state, which would only ever draw zeros.
+    bool setState(const State& s);
     uint64_t next();
     // Uniform integer in [lo, hi); returns lo when hi <= lo.
     int range(int lo, int hi);

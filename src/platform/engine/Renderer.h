@@ -26,6 +26,12 @@ public:
     virtual void fillTriangles(const Affine& m, const Vec2* pts, size_t count, Color c) = 0;
     // One line of text; localTopLeft is where the line box starts.
     virtual void drawText(const Affine& m, Vec2 localTopLeft, std::string_view utf8, float size, Color c, bool bold) = 0;
+    // A line whose content changes from frame to frame (a count-up, a countdown): it looks as
+    // drawText draws it, but a backend may set it from glyphs it keeps instead of making an
+    // image of every value.
+    virtual void drawChangingText(const Affine& m, Vec2 localTopLeft, std::string_view utf8, float size, Color c, bool bold) {
+        drawText(m, localTopLeft, utf8, size, c, bold);
+    }
     // Clip rectangles in reference space; nested clips intersect.
     virtual void pushClip(const Rect& reference) = 0;
     virtual void popClip() = 0;

@@ -113,6 +113,7 @@ void World::frame(double realDt) {
         Node* n = r.get();
         if (n && n->activeInHierarchy_ && n->created_ && !n->started_) {
             n->started_ = true;
+            n->recount();
             n->onFirstFrame();
         }
     }
@@ -132,7 +133,8 @@ void World::frame(double realDt) {
 }
 
 void World::updateTree(Node& n, float dt) {
-    if (!n.activeInHierarchy_ || n.destroyed_) return;
+    // Nothing in this subtree has an update due: an idle subtree costs one test.
+    if (n.updating_ == 0 || !n.activeInHierarchy_ || n.destroyed_) return;
     if (dt > 0 && tweens_.anyTreePaused() && tweens_.isTreePaused(n)) dt = 0;  // held still, as its tweens are
     if (n.started_) n.onUpdate(dt);
     // Index loop: hooks may append children (they update from the next frame on).

@@ -77,10 +77,11 @@ void SdlAtlas::reset() {
     rings_.clear();
     shelfX_ = shelfY_ = shelfH_ = 0;
     full_ = false;
-    SDL_Rect at;
+    staged_.clear();
+    staging_.clear();
+    SDL_Rect at{0, 0, 0, 0};
     place(kWhite, kWhite, at);
-    std::vector<Uint32> white(kWhite * kWhite, whiteWithAlpha(1));
-    SDL_UpdateTexture(texture_, &at, white.data(), kWhite * 4);
+    std::fill_n(stage(at), kWhite * kWhite, whiteWithAlpha(1));
     // Sampled at the block's centre, all four filtered texels are white.
     white_ = {(at.x + kWhite * 0.5f) / size_, (at.y + kWhite * 0.5f) / size_};
 }
@@ -98,21 +99,38 @@ bool SdlAtlas::place(int w, int h, SDL_Rect& at) {
     return true;
 }
 
+Uint32* SdlAtlas::stage(const SDL_Rect& at) {
+    const size_t offset = staging_.size();
+    staging_.resize(offset + static_cast<size_t>(at.w) * at.h);
+    staged_.push_back({at, offset});
+    return staging_.data() + offset;
+}
+
+void SdlAtlas::upload() {
+    if (texture_)
+        for (const Staged& s : staged_) {
+            if (SDL_UpdateTexture(texture_, &s.at, staging_.data() + s.offset, s.at.w * 4) != 0)
+                log::warn(std::string("atlas upload: ") + SDL_GetError());
+            ++uploads_;
+        }
+    staged_.clear();
+    staging_.clear();  // keeps its capacity: no allocation in steady play
+}
+
 template <class Coverage>
 bool SdlAtlas::addQuadrant(int reach, float texelsPerPixel, Coverage coverage, Disc& out) {
     const int size = reach + 2 * kPad + 1;
-    SDL_Rect at;
+    SDL_Rect at{0, 0, 0, 0};
     if (!place(size, size, at)) {
         full_ = true;
         return false;
     }
-    pixels_.resize(static_cast<size_t>(size) * size);
+    Uint32* pixels = stage(at);
     for (int j = 0; j < size; ++j)
         for (int i = 0; i < size; ++i) {
             const float dx = static_cast<float>(i - kPad) / texelsPerPixel, dy = static_cast<float>(j - kPad) / texelsPerPixel;
-            pixels_[static_cast<size_t>(j) * size + i] = whiteWithAlpha(coverage(std::sqrt(dx * dx + dy * dy)));
+            pixels[static_cast<size_t>(j) * size + i] = whiteWithAlpha(coverage(std::sqrt(dx * dx + dy * dy)));
         }
-    if (SDL_UpdateTexture(texture_, &at, pixels_.data(), size * 4) != 0) return false;
     const float atlas = static_cast<float>(size_);
     out.u = (static_cast<float>(at.x + kPad) + 0.5f) / atlas;
     out.v = (static_cast<float>(at.y + kPad) + 0.5f) / atlas;
@@ -160,32 +178,35 @@ const SdlAtlas::Disc* SdlAtlas::ring(float outer, float inner) {
 }
 
 bool SdlAtlas::addImage(SDL_Surface* image, SDL_FRect& uv) {
-    if (!image || full_ || !texture()) return false;
+    return image && addImage(image, SDL_Rect{0, 0, image->w, image->h}, uv);
+}
+
+bool SdlAtlas::addImage(SDL_Surface* image, const SDL_Rect& part, SDL_FRect& uv) {
+    if (!image || full_ || !texture() || part.w <= 0 || part.h <= 0) return false;
     // Large lines would fill the atlas quickly; they keep textures of their own.
-    if (image->w > kStartSize / 2 || image->h > kStartSize / 8) return false;
+    if (part.w > kStartSize / 2 || part.h > kStartSize / 8) return false;
     SDL_Surface* argb = image->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? image
                             : SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return false;
     // A border repeating the edge texels: the filter reads what it would at the edge of a
     // texture of the line's own, not the neighbours.
-    const int w = argb->w + 2, h = argb->h + 2;
-    SDL_Rect at;
+    const int w = part.w + 2, h = part.h + 2;
+    SDL_Rect at{0, 0, 0, 0};
     bool ok = place(w, h, at);
     if (ok) {
-        pixels_.resize(static_cast<size_t>(w) * h);
         if (SDL_LockSurface(argb) == 0) {
+            Uint32* pixels = stage(at);
             for (int y = 0; y < h; ++y) {
-                const int sy = std::clamp(y - 1, 0, argb->h - 1);
+                const int sy = part.y + std::clamp(y - 1, 0, part.h - 1);
                 const auto* bytes = static_cast<const Uint8*>(argb->pixels) + static_cast<ptrdiff_t>(sy) * argb->pitch;
-                const auto* row = reinterpret_cast<const Uint32*>(bytes);
-                Uint32* out = pixels_.data() + static_cast<ptrdiff_t>(y) * w;
+                const auto* row = reinterpret_cast<const Uint32*>(bytes) + part.x;
+                Uint32* out = pixels + static_cast<ptrdiff_t>(y) * w;
                 out[0] = row[0];
-                std::copy(row, row + argb->w, out + 1);
-                out[w - 1] = row[argb->w - 1];
+                std::copy(row, row + part.w, out + 1);
+                out[w - 1] = row[part.w - 1];
             }
             SDL_UnlockSurface(argb);
-            ok = SDL_UpdateTexture(texture_, &at, pixels_.data(), w * 4) == 0;
         } else {
             ok = false;
         }

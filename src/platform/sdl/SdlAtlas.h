@@ -37,13 +37,19 @@ public:
     // A quarter ring with hard edges (a stroke's corner) between radii inner and outer pixels,
     // laid out as a disc is, extent reaching to the outer radius; nullptr as for disc().
     const Disc* ring(float outer, float inner);
-    // Copies in a white image whose alpha is its coverage (a text line); false when it does
-    // not fit. uv is the image's rectangle in texture coordinates.
+    // Copies in a white image whose alpha is its coverage (a text line, or part of one: a
+    // glyph); false when it does not fit. uv is the image's rectangle in texture coordinates.
     bool addImage(SDL_Surface* image, SDL_FRect& uv);
+    bool addImage(SDL_Surface* image, const SDL_Rect& part, SDL_FRect& uv);
     // Starts over (in a larger texture when it filled up quickly) when the last frame filled
     // the atlas, so nothing that uses it may be pending. What was placed before then is gone,
     // texture() and white() may change: generation() tells.
     void beginFrame();
+    // What was placed since the last upload goes to the texture, all at once: done before the
+    // frame's draws are sent, so that the driver never updates a texture that draws of the
+    // same frame already wait on.
+    void upload();
+    unsigned long uploads() const { return uploads_; }  // regions sent, since the start
     unsigned generation() const { return generation_; }
 
     // The bucket a radius is drawn with: bucket radii are whole quarter pixels plus a half, so
@@ -63,6 +69,8 @@ private:
 
     bool place(int w, int h, SDL_Rect& at);
     void reset();
+    // Queues w x h texels (row after row) for `at`; upload() sends them.
+    Uint32* stage(const SDL_Rect& at);
 
     SDL_Renderer* r_;
     SDL_Texture* texture_ = nullptr;
@@ -72,8 +80,15 @@ private:
     SDL_FPoint white_{0, 0};
     std::unordered_map<int, Disc> discs_;
     std::unordered_map<unsigned long long, Disc> rings_;
-    std::vector<Uint32> pixels_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+    // Placed but not yet uploaded: regions and their texels, end to end.
+    struct Staged {
+        SDL_Rect at;
+        size_t offset;
+    };
+    std::vector<Staged> staged_;
+    std::vector<Uint32> staging_;
+    unsigned long uploads_ = 0;
 };
 
 }  // namespace platform::sdl

@@ -11,6 +11,7 @@
 namespace platform::sdl {
 namespace {
 constexpr int kMeasurePx = 64;
+constexpr int kKerningPx = 2048;  // one pixel per font unit of the DejaVu faces
 constexpr const char* kFiles[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 }  // namespace
 
@@ -20,6 +21,8 @@ SdlFonts::~SdlFonts() {
     for (auto& m : fonts_)
         for (auto& [px, f] : m) TTF_CloseFont(f);
     for (TTF_Font* f : measureFont_)
+        if (f) TTF_CloseFont(f);
+    for (TTF_Font* f : kerningFont_)
         if (f) TTF_CloseFont(f);
     if (ttfInit_) TTF_Quit();
 }
@@ -77,6 +80,13 @@ float SdlFonts::widthEm(const std::string& utf8, bool bold) {
     int w = 0, h = 0;
     if (TTF_SizeUTF8(measureFont_[bold ? 1 : 0], utf8.c_str(), &w, &h) != 0) return 0;
     return static_cast<float>(w) / kMeasurePx;
+}
+
+bool SdlFonts::kerned(uint32_t first, uint32_t second, bool bold) {
+    if (!load()) return false;
+    TTF_Font*& f = kerningFont_[bold ? 1 : 0];
+    if (!f) f = open(kKerningPx, bold, false);
+    return f && TTF_GetFontKerningSizeGlyphs32(f, first, second) != 0;
 }
 
 float SdlFonts::lineHeightEm() {

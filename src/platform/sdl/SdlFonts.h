@@ -24,6 +24,9 @@ public:
     // with the size.
     float widthEm(const std::string& utf8, bool bold);
     float lineHeightEm();
+    // Whether the pair is kerned (read on a face so large that any kerning shows); false when
+    // the fonts cannot be read.
+    bool kerned(uint32_t first, uint32_t second, bool bold);
 
 private:
     bool load();
@@ -34,6 +37,7 @@ private:
     std::vector<uint8_t> data_[2];
     std::unordered_map<int, TTF_Font*> fonts_[2];
     TTF_Font* measureFont_[2] = {nullptr, nullptr};
+    TTF_Font* kerningFont_[2] = {nullptr, nullptr};
     int measureHeight_ = 0;
 };
 

@@ -61,7 +61,12 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts) : r_(renderer)
 SdlRenderer::~SdlRenderer() {
     for (auto& t : lru_)
         if (t.texture) SDL_DestroyTexture(t.texture);
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
     if (kept_) SDL_DestroyTexture(kept_);
+}
+
+void SdlRenderer::retire(SDL_Texture* t) {
+    if (t) retired_.push_back(t);
 }
 
 void SdlRenderer::setKeepPrefixes(bool on) {
@@ -101,35 +106,30 @@ Vec2 SdlRenderer::toReference(Vec2 p) const {
 
 void SdlRenderer::beginFrame() {
     updateView();
+    // The last frame was presented: what it gave up is no longer used.
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    retired_.clear();
     clips_.clear();
     clips_.push_back(viewport_);
     clipEmpty_ = viewport_.w <= 0 || viewport_.h <= 0;
-    flush();
+    verts_.clear();
+    indices_.clear();
+    batches_.clear();
+    batchStart_ = 0;
     batchTexture_ = nullptr;
     atlas_.beginFrame();
     shapes_ = useAtlas_ ? atlas_.texture() : nullptr;
     white_ = atlas_.white();
     clipApplied_ = false;
-    holding_ = false;
+    keptUse_ = KeptUse::None;
     if (keepPrefixes_) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(r_, &w, &h);
         prefix_.beginFrame(CallHash().add(w).add(h).add(viewport_).value(),
                            static_cast<double>(viewport_.w) * viewport_.h);
-        if (prefix_.mode() == PrefixTracker::Mode::Build) {
-            if (prepareKept(w, h) && SDL_SetRenderTarget(r_, kept_) == 0) {
-                building_ = true;
-                // As the backend clears the window before a frame.
-                SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-                SDL_RenderClear(r_);
-            } else {
-                prefix_.cancel();
-            }
-        }
-        holding_ = prefix_.mode() == PrefixTracker::Mode::Match;
+        if (prefix_.mode() == PrefixTracker::Mode::Build && !prepareKept(w, h)) prefix_.cancel();
     }
     applyClip(viewport_);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 }
 
 bool SdlRenderer::prepareKept(int w, int h) {
@@ -142,6 +142,7 @@ bool SdlRenderer::prepareKept(int w, int h) {
         return false;
     }
     keptW_ = w, keptH_ = h;
+    ++texturesCreated_;
     // Copied one texel per pixel over what is there: no filtering, no blending.
     SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(kept_, SDL_ScaleModeNearest);
@@ -155,68 +156,81 @@ void SdlRenderer::onCall(uint64_t hash) {
 void SdlRenderer::settle(PrefixTracker::Step step) {
     switch (step) {
         case PrefixTracker::Step::Continue:
+        case PrefixTracker::Step::Miss:  // what repeated was recorded, in order: it is drawn
             return;
         case PrefixTracker::Step::Hit:
-            // The held draws are what the texture holds.
-            holding_ = false;
+            // Everything recorded so far is what the texture holds.
             verts_.clear();
             indices_.clear();
-            held_.clear();
-            heldVerts_.clear();
-            heldIndices_.clear();
-            drawKept();
-            return;
-        case PrefixTracker::Step::Miss:
-            flush();
-            holding_ = false;
-            sendHeld();
+            batches_.clear();
+            batchStart_ = 0;
+            keptUse_ = KeptUse::Copy;
             return;
         case PrefixTracker::Step::Built:
             flush();
-            building_ = false;
-            SDL_SetRenderTarget(r_, nullptr);
-            drawKept();
+            keptBatches_ = batches_.size();
+            keptVertices_ = verts_.size();
+            keptUse_ = KeptUse::Build;
             return;
     }
 }
 
-void SdlRenderer::drawKept() {
-    SDL_RenderSetClipRect(r_, nullptr);
-    SDL_RenderCopyEx(r_, kept_, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
-    setSdlClip();
-}
 
-void SdlRenderer::sendHeld() {
-    for (const Held& b : held_) {
-        SDL_RenderSetClipRect(r_, &b.clip);
-        SDL_RenderGeometry(r_, b.texture, heldVerts_.data() + b.vertex, static_cast<int>(b.vertices),
-                           heldIndices_.data() + b.index, static_cast<int>(b.indices));
-    }
-    held_.clear();
-    heldVerts_.clear();
-    heldIndices_.clear();
-    setSdlClip();
-}
 
 SDL_Rect SdlRenderer::mirrored(const SDL_Rect& c) const { return {c.x, keptH_ - c.y - c.h, c.w, c.h}; }
 
-void SdlRenderer::setSdlClip() {
-    if (!clipApplied_) return;
-    if (building_) {
-        const SDL_Rect c = mirrored(appliedClip_);
-        SDL_RenderSetClipRect(r_, &c);
-    } else {
-        SDL_RenderSetClipRect(r_, &appliedClip_);
-    }
-}
 
 void SdlRenderer::endFrame() {
     flush();
     if (keepPrefixes_) settle(prefix_.endFrame());
-    holding_ = false;
+    submit();
     clips_.clear();
     clipApplied_ = false;
+}
+
+void SdlRenderer::submit() {
+    atlas_.upload();
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    size_t first = 0;
+    if (keptUse_ == KeptUse::Build) {
+        if (SDL_SetRenderTarget(r_, kept_) == 0) {
+            // As the backend clears the window before a frame.
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+            SDL_RenderSetClipRect(r_, nullptr);
+            SDL_RenderClear(r_);
+            for (size_t i = 0; i < keptVertices_; ++i) verts_[i].position.y = static_cast<float>(keptH_) - verts_[i].position.y;
+            sendBatches(0, keptBatches_, true);
+            SDL_SetRenderTarget(r_, nullptr);
+            first = keptBatches_;
+        } else {
+            prefix_.cancel();
+            keptUse_ = KeptUse::None;
+        }
+    }
+    if (keptUse_ != KeptUse::None) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_RenderCopyEx(r_, kept_, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
+    }
+    sendBatches(first, batches_.size(), false);
     SDL_RenderSetClipRect(r_, nullptr);
+    keptUse_ = KeptUse::None;
+}
+
+void SdlRenderer::sendBatches(size_t first, size_t last, bool intoKept) {
+    // Indices are into the frame's vertices: one array serves every batch.
+    const int vertices = static_cast<int>(verts_.size());
+    bool clipSent = false;
+    SDL_Rect sent{0, 0, 0, 0};
+    for (size_t i = first; i < last; ++i) {
+        const Batch& b = batches_[i];
+        const SDL_Rect clip = intoKept ? mirrored(b.clip) : b.clip;
+        if (!clipSent || !SDL_RectEquals(&clip, &sent)) {
+            SDL_RenderSetClipRect(r_, &clip);
+            sent = clip;
+            clipSent = true;
+        }
+        SDL_RenderGeometry(r_, b.texture, verts_.data(), vertices, indices_.data() + b.index, static_cast<int>(b.count));
+    }
 }
 
 void SdlRenderer::pushClip(const Rect& ref) {
@@ -273,20 +287,9 @@ void SdlRenderer::useTexture(SDL_Texture* texture) {
 }
 
 void SdlRenderer::flush() {
-    if (holding_) {
-        if (!indices_.empty()) {
-            held_.push_back({batchTexture_, appliedClip_, heldVerts_.size(), verts_.size(), heldIndices_.size(), indices_.size()});
-            heldVerts_.insert(heldVerts_.end(), verts_.begin(), verts_.end());
-            heldIndices_.insert(heldIndices_.end(), indices_.begin(), indices_.end());
-        }
-    } else if (!indices_.empty()) {
-        if (building_)
-            for (SDL_Vertex& v : verts_) v.position.y = static_cast<float>(keptH_) - v.position.y;
-        SDL_RenderGeometry(r_, batchTexture_, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
-    }
-    verts_.clear();
-    indices_.clear();
+    if (indices_.size() > batchStart_)
+        batches_.push_back({batchTexture_, appliedClip_, batchStart_, indices_.size() - batchStart_});
+    batchStart_ = indices_.size();
 }
 
 void SdlRenderer::applyClip(const SDL_Rect& c) {
@@ -294,7 +297,6 @@ void SdlRenderer::applyClip(const SDL_Rect& c) {
     flush();  // what is batched was clipped by the previous rectangle
     appliedClip_ = c;
     clipApplied_ = true;
-    if (!holding_) setSdlClip();
 }
 
 int SdlRenderer::cornerSegments(const Affine& m, float radius) const {
@@ -652,16 +654,10 @@ size_t SdlRenderer::textLinesOfTheirOwn() const {
 void SdlRenderer::evict() {
     while (!lru_.empty() && (lru_.size() > kMaxTextures || textureBytes_ > kTextureBudgetBytes)) {
         TextTexture& t = lru_.back();
-        // Held batches may use the texture: they go to the driver first.
-        if (t.texture && holding_) settle(prefix_.abandon());
-        if (t.texture && t.texture == batchTexture_) {
-            flush();
-            batchTexture_ = nullptr;
-        }
         index_.erase(KeyView{t.text, t.px, t.bold});
         if (t.texture) {
             textureBytes_ -= static_cast<size_t>(t.w) * t.h * 4;
-            SDL_DestroyTexture(t.texture);
+            retire(t.texture);  // batches of this frame may use it
         }
         lru_.pop_back();
     }
@@ -681,18 +677,14 @@ bool SdlRenderer::rasterise(TextTexture& t, bool intoAtlas) {
     if (intoAtlas && shapes_ && atlas_.addImage(s, t.uv)) {
         if (t.texture) {
             textureBytes_ -= static_cast<size_t>(t.w) * t.h * 4;
-            if (holding_) settle(prefix_.abandon());  // held batches may use it
-            if (t.texture == batchTexture_) {
-                flush();
-                batchTexture_ = nullptr;
-            }
-            SDL_DestroyTexture(t.texture);
+            retire(t.texture);  // batches of this frame may use it
             t.texture = nullptr;
         }
         t.generation = atlas_.generation();
     } else if (!t.texture) {
         t.texture = SDL_CreateTextureFromSurface(r_, s);
         if (t.texture) {
+            ++texturesCreated_;
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
             textureBytes_ += static_cast<size_t>(t.w) * t.h * 4;
@@ -728,6 +720,16 @@ const SdlRenderer::TextTexture* SdlRenderer::textTexture(std::string_view utf8, 
 
 void SdlRenderer::drawText(const Affine& m, Vec2 topLeft, std::string_view utf8, float size, Color color, bool bold) {
     onCall(CallHash().add('x').add(m).add(topLeft).add(utf8).add(size).add(color).add(bold).value());
+    drawLine(m, topLeft, utf8, size, color, bold);
+}
+
+void SdlRenderer::drawChangingText(const Affine& m, Vec2 topLeft, std::string_view utf8, float size, Color color, bool bold) {
+    // The same pixels as drawText: the same call to what is kept.
+    onCall(CallHash().add('x').add(m).add(topLeft).add(utf8).add(size).add(color).add(bold).value());
+    if (!drawGlyphRun(m, topLeft, utf8, size, color, bold)) drawLine(m, topLeft, utf8, size, color, bold);
+}
+
+void SdlRenderer::drawLine(const Affine& m, Vec2 topLeft, std::string_view utf8, float size, Color color, bool bold) {
     if (clipped() || utf8.empty() || size <= 0 || color.a <= 0) return;
     if (utf8.find_first_not_of(" \t") == std::string_view::npos) return;
     Affine full = view_ * m;
@@ -753,6 +755,167 @@ void SdlRenderer::drawText(const Affine& m, Vec2 topLeft, std::string_view utf8,
     vertex(p2, c, uv.x + uv.w, uv.y + uv.h);
     vertex(p3, c, uv.x, uv.y + uv.h);
     quad(v);
+}
+
+namespace {
+
+// The codepoints of a UTF-8 line; false on a malformed sequence.
+bool decodeUtf8(std::string_view s, std::vector<uint32_t>& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c >> 6) != 2) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void appendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+const SdlRenderer::Glyph* SdlRenderer::glyph(uint32_t cp, int px, bool bold) {
+    const uint64_t key = static_cast<uint64_t>(cp) | static_cast<uint64_t>(px) << 32 | static_cast<uint64_t>(bold) << 48;
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end() && (it->second.ink.w == 0 || it->second.generation == atlas_.generation())) return &it->second;
+    TTF_Font* font = fonts_.font(px, bold);
+    if (!font || !TTF_GlyphIsProvided32(font, cp)) return nullptr;
+    // Kerned with itself or a space, its advance could not be measured as below.
+    if (fonts_.kerned(cp, cp, bold) || fonts_.kerned(cp, ' ', bold)) return nullptr;
+    if (it == glyphs_.end()) {
+        Glyph g;
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return nullptr;
+        g.left = minx;
+        // SDL_ttf places glyphs by their hinted advances in 1/64 pixel and tells only whole
+        // pixels of it; 64 of them and a space end on pen position 64 x advance, whole.
+        std::string run;
+        for (int i = 0; i < 64; ++i) appendUtf8(cp, run);
+        run += ' ';
+        int w = 0, h = 0, space = 0;
+        if (TTF_SizeUTF8(font, run.c_str(), &w, &h) != 0 || TTF_SizeUTF8(font, " ", &space, &h) != 0) return nullptr;
+        g.advance64 = w + std::min(0, minx) - space;
+        if (g.advance64 < 0) return nullptr;
+        it = glyphs_.emplace(key, g).first;
+    }
+    Glyph& g = it->second;
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
+    if (!s) return nullptr;
+    bool ok = true;
+    if (SDL_LockSurface(s) == 0) {
+        // The ink's box, one transparent texel wider where the image has it.
+        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+        g.rows.assign(static_cast<size_t>(s->h), {1, 0});
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if (row[x] >> 24) {
+                    auto& span = g.rows[static_cast<size_t>(y)];
+                    if (span.first > span.second) span.first = static_cast<int16_t>(x);
+                    span.second = static_cast<int16_t>(x);
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        }
+        SDL_UnlockSurface(s);
+        if (x1 < 0) {
+            g.ink = {0, 0, 0, 0};
+        } else {
+            x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1);
+            x1 = std::min(s->w - 1, x1 + 1), y1 = std::min(s->h - 1, y1 + 1);
+            g.ink = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+            ok = shapes_ && atlas_.addImage(s, g.ink, g.uv);
+            g.generation = atlas_.generation();
+        }
+    } else {
+        ok = false;
+    }
+    SDL_FreeSurface(s);
+    return ok ? &g : nullptr;
+}
+
+bool SdlRenderer::inkOverlaps(const Glyph& a, const Glyph& b, int dx) {
+    const size_t n = std::min(a.rows.size(), b.rows.size());
+    for (size_t y = 0; y < n; ++y) {
+        const auto [a0, a1] = a.rows[y];
+        const auto [b0, b1] = b.rows[y];
+        if (a0 <= a1 && b0 <= b1 && b0 + dx <= a1 && a0 <= b1 + dx) return true;
+    }
+    return false;
+}
+
+bool SdlRenderer::drawGlyphRun(const Affine& m, Vec2 topLeft, std::string_view utf8, float size, Color color, bool bold) {
+    if (clipped() || utf8.empty() || size <= 0 || color.a <= 0) return true;
+    if (!shapes_ || !decodeUtf8(utf8, codepoints_)) return false;
+    Affine full = view_ * m;
+    const float exact = size * scaleY(full);
+    const int px = rasterSize(exact);
+    if (px < 2) return true;
+    // Pen positions as SDL_ttf lays the line out: whole pixels of the sum of the advances, the
+    // line's image starting at the leftmost ink when that lies left of the pen's start.
+    run_.clear();
+    int x64 = 0, minx = 0;
+    for (size_t i = 0; i < codepoints_.size(); ++i) {
+        if (i > 0 && fonts_.kerned(codepoints_[i - 1], codepoints_[i], bold)) return false;
+        const Glyph* g = glyph(codepoints_[i], px, bold);  // stays put: the table is node based
+        if (!g) return false;
+        const int pen = x64 >> 6;
+        run_.push_back({g, pen});
+        minx = std::min(minx, pen + g->left);
+        x64 += g->advance64;
+    }
+    // Where two glyphs' ink meets, SDL_ttf merges their coverage its own way, which blending
+    // one over the other does not match: such a line is drawn whole.
+    for (size_t i = 1; i < run_.size(); ++i) {
+        const auto& [a, penA] = run_[i - 1];
+        const auto& [b, penB] = run_[i];
+        if (inkOverlaps(*a, *b, (penB + std::min(0, b->left)) - (penA + std::min(0, a->left)))) return false;
+    }
+    const float unitsPerPixel = size / static_cast<float>(px);
+    Vec2 snap{0, 0};
+    if (full.b == 0 && full.c == 0 && std::fabs(exact - px) < 0.01f) {
+        const Vec2 p0 = full.apply(topLeft);
+        snap = {std::round(p0.x) - p0.x, std::round(p0.y) - p0.y};
+    }
+    const SDL_Color c = toSdl(color);
+    useTexture(shapes_);
+    for (const auto& [g, pen] : run_) {
+        if (g->ink.w == 0) continue;
+        const float x = topLeft.x + static_cast<float>(pen + std::min(0, g->left) - minx + g->ink.x) * unitsPerPixel;
+        const float y = topLeft.y + static_cast<float>(g->ink.y) * unitsPerPixel;
+        const float w = static_cast<float>(g->ink.w) * unitsPerPixel, h = static_cast<float>(g->ink.h) * unitsPerPixel;
+        const SDL_FRect& uv = g->uv;
+        int v = vertex(full.apply({x, y}) + snap, c, uv.x, uv.y);
+        vertex(full.apply({x + w, y}) + snap, c, uv.x + uv.w, uv.y);
+        vertex(full.apply({x + w, y + h}) + snap, c, uv.x + uv.w, uv.y + uv.h);
+        vertex(full.apply({x, y + h}) + snap, c, uv.x, uv.y + uv.h);
+        quad(v);
+    }
+    return true;
 }
 
 }  // namespace platform::sdl

@@ -18,11 +18,15 @@ namespace platform::sdl {
 // Draws the engine's shapes and text with SDL_RenderGeometry. The 1080 x 1920 reference
 // space is scaled uniformly into the output and centred (letterboxed); nothing is drawn
 // outside it. Text is rasterised at the pixel size it takes on screen and kept in an LRU of
-// white images tinted per draw, so one image serves every colour.
-// Draws are batched: geometry collects until the texture or the clip changes, or the frame
-// ends, and shapes and most text lines share one texture (SdlAtlas), so that a frame is a
-// few driver calls. Rounded corners and discs are cut from that texture instead of being
-// tessellated, which keeps the triangle count, what a software GL driver pays for, low.
+// white images tinted per draw, so one image serves every colour; changing text is set from
+// glyphs kept in the atlas instead, so that a count-up makes no image per value.
+// Draws are batched: geometry collects until the texture or the clip changes, and shapes and
+// most text lines share one texture (SdlAtlas), so that a frame is a few driver calls.
+// Rounded corners and discs are cut from that texture instead of being tessellated, which
+// keeps the triangle count, what a software GL driver pays for, low.
+// A frame's batches go to the driver only at its end, after what the atlas gained during the
+// frame has been uploaded: no texture changes under draws already queued, which would make
+// the driver finish them first. Textures given up during a frame are freed after it.
 // The leading draws that repeat from frame to frame (backdrop, panels, cell slots) are kept
 // as pixels in a texture of the output's size and copied, unblended, instead of drawn again
 // (PrefixTracker); the output looks as if everything had been drawn.
@@ -46,11 +50,17 @@ public:
     void fillEllipse(const engine::Affine& m, const engine::Rect& local, engine::Color c) override;
     void fillTriangles(const engine::Affine& m, const engine::Vec2* pts, size_t count, engine::Color c) override;
     void drawText(const engine::Affine& m, engine::Vec2 localTopLeft, std::string_view utf8, float size, engine::Color c, bool bold) override;
+    void drawChangingText(const engine::Affine& m, engine::Vec2 localTopLeft, std::string_view utf8, float size, engine::Color c,
+                          bool bold) override;
     void pushClip(const engine::Rect& reference) override;
     void popClip() override;
 
     size_t cachedTextTextures() const { return lru_.size(); }
     size_t textLinesOfTheirOwn() const;  // cached lines in a texture of their own, not the atlas
+    size_t cachedGlyphs() const { return glyphs_.size(); }
+    // Textures made since the start (text lines of their own, the kept pixels' texture).
+    unsigned long texturesCreated() const { return texturesCreated_; }
+    unsigned long atlasUploads() const { return atlas_.uploads(); }
     unsigned atlasGeneration() const { return atlas_.generation(); }
     // Keeping repeated leading draws; on by default where the driver can draw to textures.
     void setKeepPrefixes(bool on);
@@ -90,12 +100,34 @@ private:
     };
     using Lru = std::list<TextTexture>;
 
+    // A glyph of changing text: its hinted advance, and the part of its image (as SDL_ttf
+    // renders it alone) that has ink, with a transparent texel around it, in the atlas.
+    struct Glyph {
+        int advance64 = 0;  // 1/64 pixel
+        int left = 0;       // the ink's left bearing, pixels
+        SDL_Rect ink{0, 0, 0, 0};
+        SDL_FRect uv{0, 0, 0, 0};
+        unsigned generation = 0;
+        // Per row of the image, the first and last column with ink (first > last: none).
+        std::vector<std::pair<int16_t, int16_t>> rows;
+    };
+    // Whether b, its image placed dx pixels right of a's, has ink in a pixel where a has.
+    static bool inkOverlaps(const Glyph& a, const Glyph& b, int dx);
+
     const TextTexture* textTexture(std::string_view utf8, int px, bool bold);
+    // drawText after its call was counted.
+    void drawLine(const engine::Affine& m, engine::Vec2 topLeft, std::string_view utf8, float size, engine::Color color, bool bold);
+    // The line set from atlas glyphs, pixel for pixel as SDL_ttf renders it whole; false (and
+    // nothing drawn) when it cannot be: kerned pairs, glyphs the font lacks, no room.
+    bool drawGlyphRun(const engine::Affine& m, engine::Vec2 topLeft, std::string_view utf8, float size, engine::Color color, bool bold);
+    const Glyph* glyph(uint32_t codepoint, int px, bool bold);
+    // After the frame, when nothing queued can use it any more.
+    void retire(SDL_Texture* t);
     // Into the atlas, or a texture of its own (also when the atlas has no room); a line
     // already in a texture of its own that moves into the atlas gives it up.
     bool rasterise(TextTexture& t, bool intoAtlas);
     static constexpr unsigned kDrawsBeforeAtlas = 3;
-    void evict();
+    void evict();  // lines beyond the LRU's budget
     // Outline points of a (rounded) rect in local space, clockwise on screen.
     void roundedContour(const engine::Rect& r, float radius, int segments, std::vector<engine::Vec2>& out) const;
     int cornerSegments(const engine::Affine& m, float radius) const;
@@ -105,10 +137,13 @@ private:
     // triangles share are joined, and only the edges of one triangle (the outline) are
     // feathered, so that the pieces of a shape show no seams.
     void fillMesh(const std::vector<engine::Vec2>& px, SDL_Color c);
-    // Switching texture (or clip, in applyClip) sends what is batched first.
+    // Switching texture (or clip, in applyClip) closes the batch.
     void useTexture(SDL_Texture* texture);
     void flush();
     void applyClip(const SDL_Rect& c);
+    // Uploads what the atlas gained, then sends the frame's batches (and the kept pixels).
+    void submit();
+    void sendBatches(size_t first, size_t last, bool mirrored);
     // A vertex of plain geometry samples the atlas's white block.
     int vertex(engine::Vec2 p, SDL_Color c);
     int vertex(engine::Vec2 p, SDL_Color c, float u, float v);
@@ -122,10 +157,7 @@ private:
     // Every draw and clip call starts here, with a hash of what decides its pixels.
     void onCall(uint64_t hash);
     void settle(PrefixTracker::Step step);
-    void drawKept();
-    void sendHeld();
     bool prepareKept(int w, int h);
-    void setSdlClip();
     SDL_Rect mirrored(const SDL_Rect& c) const;  // upside down in the kept texture
 
     SDL_Renderer* r_;
@@ -136,9 +168,19 @@ private:
     bool clipEmpty_ = false;
     SDL_Rect appliedClip_{0, 0, 0, 0};
     bool clipApplied_ = false;
+    // The frame's geometry; batches are runs of its indices with one texture and clip.
+    struct Batch {
+        SDL_Texture* texture;
+        SDL_Rect clip;
+        size_t index, count;
+    };
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
+    std::vector<Batch> batches_;
+    size_t batchStart_ = 0;  // first index of the open batch
     SDL_Texture* batchTexture_ = nullptr;
+    std::vector<SDL_Texture*> retired_;
+    unsigned long texturesCreated_ = 0;
     SdlAtlas atlas_;
     bool useAtlas_ = false;
     SDL_Texture* shapes_ = nullptr;  // the atlas, what all untextured geometry is drawn with
@@ -156,6 +198,13 @@ private:
 
     Lru lru_;
     std::unordered_map<KeyView, Lru::iterator, KeyHash, KeyEq> index_;
+    std::unordered_map<uint64_t, Glyph> glyphs_;  // by codepoint, pixel size and weight
+    std::vector<uint32_t> codepoints_;
+    struct Placed {
+        const Glyph* glyph;
+        int pen;
+    };
+    std::vector<Placed> run_;
     size_t textureBytes_ = 0;
     bool warnedNoFont_ = false;
 
@@ -163,21 +212,14 @@ private:
     bool keepPrefixes_ = false;
     SDL_Texture* kept_ = nullptr;
     int keptW_ = 0, keptH_ = 0;
-    // While a Match is undecided, batches wait here (vertices and indices appended, each
-    // batch's indices relative to its first vertex) instead of going to the driver.
-    struct Held {
-        SDL_Texture* texture;
-        SDL_Rect clip;
-        size_t vertex, vertices, index, indices;
-    };
-    bool holding_ = false;
-    // While building, draws go to the kept texture upside down and are copied back flipped:
-    // a driver that draws to textures with y the other way round (as GL does) then breaks
-    // ties on pixel centres as it does for the window, and the copy is exact.
-    bool building_ = false;
-    std::vector<Held> held_;
-    std::vector<SDL_Vertex> heldVerts_;
-    std::vector<int> heldIndices_;
+    // How this frame uses the kept pixels. Build: the batches before keptBatches_ are drawn
+    // into the kept texture, then it is copied out; Copy: it is copied first (the repeated
+    // draws were dropped). Drawn into it, geometry is upside down and copied back flipped: a
+    // driver that draws to textures with y the other way round (as GL does) then breaks ties
+    // on pixel centres as it does for the window, and the copy is exact.
+    enum class KeptUse { None, Build, Copy };
+    KeptUse keptUse_ = KeptUse::None;
+    size_t keptBatches_ = 0, keptVertices_ = 0;
 };
 
 }  // namespace platform::sdl

@@ -16,6 +16,8 @@ inline int asInt(const PrefValue* v, int def) {
     return static_cast<int>(v->i);
 }
 
+inline long long asLong(const PrefValue* v, long long def) { return v && v->type == PrefType::Int ? v->i : def; }
+
 // Float and Double share the double field, so each reads the other: widening is exact,
 // narrowing rounds (and overflows to infinity instead of the undefined cast).
 inline float asFloat(const PrefValue* v, float def) {
@@ -36,7 +38,7 @@ inline std::string asString(const PrefValue* v, const std::string& def) {
     return v->s;
 }
 
-inline PrefValue makeInt(int v) {
+inline PrefValue makeInt(long long v) {
     PrefValue p;
     p.type = PrefType::Int;
     p.i = v;

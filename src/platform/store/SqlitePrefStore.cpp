@@ -417,20 +417,38 @@ void addProblem(std::string* problems, const std::string& text) {
     *problems += text;
 }
 
+// An existing file of no bytes: SQLite would take it as a new empty database, but the game
+// never leaves one behind (its first commit writes the header), so its values were lost.
+bool isEmptyFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Moves the damaged database aside and opens a fresh one in its place. *fresh tells whether
+// the old file was moved.
+OpenResult restartAside(const std::string& dbPath, const std::string& damage, std::string* problems,
+                        std::vector<Row>* rows, bool* fresh) {
+    std::string moved, why;
+    if (!moveAside(dbPath, &moved, &why)) {
+        OpenResult r;
+        r.why = damage + "; " + why;
+        return r;
+    }
+    const std::string text = "store " + dbPath + " was damaged (" + damage + "); moved it to " + moved + " and started empty";
+    log::error(text);
+    addProblem(problems, text);
+    *fresh = true;
+    return openDb(dbPath, rows);
+}
+
 // Opens the database, moving a damaged one aside; nullptr when no file can be used.
-sqlite3* attach(const std::string& dbPath, std::string* problems, std::vector<Row>* rows) {
-    OpenResult r = openDb(dbPath, rows);
-    if (!r.db && r.corrupt) {
-        std::string moved, why;
-        if (moveAside(dbPath, &moved, &why)) {
-            const std::string text = "store " + dbPath + " was damaged (" + r.why + "); moved it to " + moved +
-                                     " and started empty";
-            log::error(text);
-            addProblem(problems, text);
-            r = openDb(dbPath, rows);
-        } else {
-            r.why += "; " + why;
-        }
+sqlite3* attach(const std::string& dbPath, std::string* problems, std::vector<Row>* rows, bool* fresh) {
+    OpenResult r;
+    if (isEmptyFile(dbPath)) {
+        r = restartAside(dbPath, "the file is empty", problems, rows, fresh);
+    } else {
+        r = openDb(dbPath, rows);
+        if (!r.db && r.corrupt) r = restartAside(dbPath, r.why, problems, rows, fresh);
     }
     if (!r.db) {
         const std::string text = "store " + dbPath + " cannot be used (" + r.why + "); keeping values in memory only";
@@ -462,7 +480,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& dbPath
     std::unique_ptr<SqlitePrefStore> s(new SqlitePrefStore(dbPath, false));
     std::string problems;
     std::vector<Row> rows;
-    s->db_ = attach(dbPath, &problems, &rows);
+    s->db_ = attach(dbPath, &problems, &rows, &s->startedFresh_);
     std::vector<std::string> bad;
     for (const Row& row : rows) {
         if (auto v = decodePlainRow(row))
@@ -485,7 +503,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::openEncrypted(const std::strin
     std::unique_ptr<SqlitePrefStore> s(new SqlitePrefStore(dbPath, true));
     std::string problems;
     std::vector<Row> rows;
-    s->db_ = attach(dbPath, &problems, &rows);
+    s->db_ = attach(dbPath, &problems, &rows, &s->startedFresh_);
     if (s->db_) {
         std::string why;
         KeyState state = readKeyFile(keyPath, &s->key_, &why);
@@ -520,6 +538,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::openEncrypted(const std::strin
             log::error(text);
             addProblem(&problems, text);
             s->closeDb();
+            s->startedFresh_ = !rows.empty();
             rows.clear();
         }
     }
@@ -536,6 +555,24 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::openEncrypted(const std::strin
             s->values_[row.key] = std::move(*v);
         else
             bad.push_back(row.key);
+    }
+    if (!rows.empty() && bad.size() == rows.size()) {
+        // Not one value opens: the key file is not this store's key. Writing on under it would
+        // mix two keys in one file, and the values sealed under the right one would be lost
+        // with the first save; so the whole file goes aside, for the right key to open later.
+        const std::string damage = "none of its " + std::to_string(rows.size()) + " values opens with the key in " + keyPath;
+        s->closeDb();
+        bad.clear();
+        rows.clear();
+        OpenResult r = restartAside(dbPath, damage, &problems, &rows, &s->startedFresh_);
+        s->db_ = r.db;
+        if (!r.db) {
+            const std::string text = "store " + dbPath + " cannot be used (" + r.why + "); keeping values in memory only";
+            log::error(text);
+            addProblem(&problems, text);
+            s->startedFresh_ = true;
+        }
+        rows.clear();
     }
     if (!bad.empty()) {
         const std::string text = "encrypted store " + dbPath + ": " + std::to_string(bad.size()) +
@@ -558,6 +595,7 @@ void SqlitePrefStore::put(const std::string& key, PrefValue v) {
 }
 
 int SqlitePrefStore::getInt(const std::string& key, int def) const { return prefread::asInt(find(key), def); }
+long long SqlitePrefStore::getLong(const std::string& key, long long def) const { return prefread::asLong(find(key), def); }
 float SqlitePrefStore::getFloat(const std::string& key, float def) const { return prefread::asFloat(find(key), def); }
 double SqlitePrefStore::getDouble(const std::string& key, double def) const { return prefread::asDouble(find(key), def); }
 std::string SqlitePrefStore::getString(const std::string& key, const std::string& def) const {
@@ -565,6 +603,7 @@ std::string SqlitePrefStore::getString(const std::string& key, const std::string
 }
 
 void SqlitePrefStore::setInt(const std::string& key, int v) { put(key, prefread::makeInt(v)); }
+void SqlitePrefStore::setLong(const std::string& key, long long v) { put(key, prefread::makeInt(v)); }
 void SqlitePrefStore::setFloat(const std::string& key, float v) { put(key, prefread::makeFloat(v)); }
 void SqlitePrefStore::setDouble(const std::string& key, double v) { put(key, prefread::makeDouble(v)); }
 void SqlitePrefStore::setString(const std::string& key, const std::string& v) { put(key, prefread::makeString(v)); }

@@ -26,10 +26,12 @@ namespace platform {
 // read from a key file (created 0600 on first run). Each write gets a fresh random 12-byte
 // nonce and the key name is bound as associated data, so a value copied to another key, or any
 // flipped byte, fails authentication. Key names stay in the clear. A value that fails
-// authentication reads as absent and is logged once, when the store opens.
+// authentication reads as absent and is logged once, when the store opens. When not one value
+// opens, the key is not this store's: the file is moved aside whole, as a damaged one is, so
+// nothing is ever written under a second key.
 //
-// The factories never fail: a database that cannot be used is logged, a corrupt one is moved
-// aside as "<path>.corrupt-<n>" and a fresh one started; if no file can be used at all the store
+// The factories never fail: a database that cannot be used is logged, a corrupt one (or an
+// existing file of no bytes) is moved aside as "<path>.corrupt-<n>" and a fresh one started; if no file can be used at all the store
 // runs from memory (persistent() is false and save() answers false). *error (when given) is
 // left empty on a clean open and describes what went wrong otherwise.
 //
@@ -47,10 +49,12 @@ public:
     SqlitePrefStore& operator=(const SqlitePrefStore&) = delete;
 
     int getInt(const std::string& key, int def = 0) const override;
+    long long getLong(const std::string& key, long long def = 0) const override;
     float getFloat(const std::string& key, float def = 0) const override;
     double getDouble(const std::string& key, double def = 0) const override;
     std::string getString(const std::string& key, const std::string& def = {}) const override;
     void setInt(const std::string& key, int v) override;
+    void setLong(const std::string& key, long long v) override;
     void setFloat(const std::string& key, float v) override;
     void setDouble(const std::string& key, double v) override;
     void setString(const std::string& key, const std::string& v) override;
@@ -62,6 +66,9 @@ public:
     std::vector<std::string> keys() const override;
 
     bool encrypted() const { return encrypted_; }
+    // The saved values could not be read and this run starts without them: the file was moved
+    // aside (damaged, empty, or sealed under another key) or its key is missing.
+    bool startedFresh() const { return startedFresh_; }
     bool persistent() const { return db_ != nullptr; }  // false: running from memory only
     bool dirty() const { return cleared_ || !dirty_.empty(); }
     const std::string& path() const { return path_; }
@@ -81,6 +88,7 @@ private:
     std::set<std::string> dirty_;  // keys to upsert (present in values_) or delete (absent)
     bool cleared_ = false;         // deleteAll() since the last save: wipe the table first
     bool saveFailing_ = false;     // log a failing save once, not every frame
+    bool startedFresh_ = false;
 };
 
 }  // namespace platform

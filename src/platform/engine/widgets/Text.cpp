@@ -107,6 +107,15 @@ Text::Text(std::string name, std::string text, float fontSize) : Node(std::move(
 
 void Text::setText(std::string_view t) {
     if (t == text_) return;
+    if (!changesOften_)
+        if (World* w = World::currentOrNull()) {
+            // Changes within one frame (a view being filled in) count once.
+            const uint64_t frame = w->time().frameCount;
+            if (changed_ && frame != lastChangeFrame_ && frame - lastChangeFrame_ <= kQuickChange) quickChanges_ += 1;
+            changed_ = true;
+            lastChangeFrame_ = frame;
+            changesOften_ = quickChanges_ >= kQuickChangesToChangeOften;
+        }
     text_.assign(t);
     plainDirty_ = true;
     spans_.clear();
@@ -319,7 +328,8 @@ void Text::draw(Renderer& r, const DrawState& s) {
         Color c = p.color ? *p.color : color_;
         c.a = (p.color ? c.a : 1.f) * baseAlpha;
         if (c.a <= 0) continue;
-        r.drawText(s.world, p.topLeft, p.text, p.size, c, p.bold);
+        if (changesOften_) r.drawChangingText(s.world, p.topLeft, p.text, p.size, c, p.bold);
+        else r.drawText(s.world, p.topLeft, p.text, p.size, c, p.bold);
     }
 }
 

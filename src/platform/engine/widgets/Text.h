@@ -60,6 +60,10 @@ public:
     void setBestFit(bool on, float minSize = 10);
     bool bestFit() const { return bestFit_; }
 
+    // Its content has changed again and again, frames apart (a count-up, a countdown, a
+    // counter): it is drawn as changing text from then on.
+    bool changesOften() const { return changesOften_; }
+
     const TextLayout& layout() const;
     // Width of the widest line with no wrapping, and height of the current layout.
     float preferredWidth() const;
@@ -88,6 +92,12 @@ private:
     mutable TextLayout layout_;
     mutable Vec2 layoutSize_{-1, -1};
     mutable const TextMetrics* layoutMetrics_ = nullptr;
+    // Content changes: how many came within kQuickChange frames of the one before.
+    static constexpr uint64_t kQuickChange = 30;
+    static constexpr int kQuickChangesToChangeOften = 3;
+    uint64_t lastChangeFrame_ = 0;
+    int quickChanges_ = 0;
+    bool changed_ = false, changesOften_ = false;
 };
 
 }  // namespace engine
