@@ -9,13 +9,19 @@
 #include <optional>
 #include <vector>
 
+#include "app/GameSetup.h"
+#include "app/PrefKeys.h"
 #include "board/BoardRules.h"
 #include "board/Cell.h"
 #include "board/GameController.h"
 #include "board/GameScene.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Renderer.h"
+#include "platform/PrefStore.h"
+#include "platform/Services.h"
 #include "platform/engine/World.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "ui/Popup.h"
 
 namespace {
 
@@ -23,17 +29,44 @@ constexpr float kFrame = 1.f / 60.f;
 
 const board::Grid kThreeTwoThree = {{{5, 7, 6, 7, 5}, {6, 8, 5, 8, 6}, {5, 3, 2, 3, 5}, {6, 5, 6, 5, 6}, {5, 6, 5, 6, 5}}};
 
+// The board scene alone (wholeGame false), or the whole game booted to its game scene, with
+// its HUD, banner and the persistent canvas, as the headless binary runs it.
 struct Game {
     std::unique_ptr<engine::World> w;
     GameController* gc = nullptr;
+    bool whole = false;
+    platform::MemoryPrefStore plain, secure;
+    platform::headless::HeadlessBackend backend;
+    platform::Services services;
 
-    explicit Game(uint64_t seed) { restart(seed); }
+    explicit Game(uint64_t seed, bool wholeGame = false) : whole(wholeGame) {
+        if (whole) {
+            services.plain = &plain;
+            services.encrypted = &secure;
+            services.audio = backend.audio();
+            services.system = backend.system();
+            services.haptics = backend.haptics();
+            platform::setServices(&services);
+            plain.setInt(PrefKeys::TUT_GAMEPLAY, 1);  // a returning player: no tutorial over the board
+        }
+        restart(seed);
+    }
+    ~Game() {
+        w.reset();
+        if (whole) platform::setServices(nullptr);
+    }
     void restart(uint64_t seed) {
         w.reset();
         engine::WorldConfig cfg;
         cfg.seed = seed;
         w = std::make_unique<engine::World>(cfg);
-        buildGameScene(*w->sceneRoot());
+        if (whole) {
+            app::setupGame(*w);
+            w->loadSceneNow(app::FIRST_SCENE);
+            for (int i = 0; i < 60 * 60 && (w->scenes().activeScene() != "Game" || !GameController::instance); ++i) w->frame(kFrame);
+        } else {
+            buildGameScene(*w->sceneRoot());
+        }
         gc = GameController::instance;
         untilIdle();
     }
@@ -43,6 +76,12 @@ struct Game {
             w->frame(kFrame);
             ++frames;
         } while (gc->cellState != CellState::Idle && gc->getLife() > 0 && frames < 60 * 60);
+        // The whole game praises long chains and records with popups: the back key closes them,
+        // as a player would.
+        for (int tries = 0; whole && !Popup::activePopups().empty() && tries < 20; ++tries) {
+            w->input().queueBack();
+            for (int f = 0; f < 30; ++f, ++frames) w->frame(kFrame);
+        }
         return frames;
     }
     void tap(int row, int col) {
@@ -107,14 +146,15 @@ std::optional<ChainTurn> findChain(int minSteps, int maxSteps) {
     return std::nullopt;
 }
 
-// One turn of a chain of the given length, again and again: args are the least and most steps.
+// One turn of a chain of the given length, again and again: args are the least and most steps,
+// and 1 for the whole game (0: the board scene alone).
 void BM_HeadlessTurnByChainLength(benchmark::State& state) {
     const std::optional<ChainTurn> turn = findChain(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!turn) {
         state.SkipWithError("no such chain found");
         return;
     }
-    Game g(1);
+    Game g(1, state.range(2) != 0);
     long frames = 0, replayed = 0;
     for (auto _ : state) {
         g.gc->setBoard(turn->grid);
@@ -131,18 +171,18 @@ void BM_HeadlessTurnByChainLength(benchmark::State& state) {
     state.counters["turns/cpu-s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessTurnByChainLength)
-    ->Args({1, 1})
-    ->Args({3, 4})
-    ->Args({5, 6})
-    ->Args({7, 8})
-    ->Args({9, 40})
+    ->ArgsProduct({{1}, {1}, {0, 1}})
+    ->Args({3, 4, 0})->Args({3, 4, 1})
+    ->Args({5, 6, 0})->Args({5, 6, 1})
+    ->Args({7, 8, 0})->Args({7, 8, 1})
+    ->Args({9, 40, 0})->Args({9, 40, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // Turns of natural games: the hint tile when there is one (merges and chains), a new game on
-// game over.
+// game over. Arg 1: the whole game.
 void BM_HeadlessTurnPlayed(benchmark::State& state) {
     uint64_t seed = 1;
-    Game g(seed);
+    Game g(seed, state.range(0) != 0);
     long frames = 0, turns = 0;
     int newTiles = 0;
     for (auto _ : state) {
@@ -162,7 +202,7 @@ void BM_HeadlessTurnPlayed(benchmark::State& state) {
     state.counters["newTiles"] = newTiles;
     state.counters["turns/cpu-s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HeadlessTurnPlayed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeadlessTurnPlayed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The rules alone, as a bot or the economy simulator plays them.
 void BM_RulesTurn(benchmark::State& state) {

@@ -4,18 +4,15 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
+#include "HeadlessGame.h"
 #include "app/EventManager.h"
-#include "app/GameSetup.h"
 #include "app/PrefKeys.h"
 #include "app/RdmHelper.h"
 #include "cashout/PopupCardReward.h"
 #include "cashout/RdmCurrencyHelper.h"
-#include "platform/PrefStore.h"
-#include "platform/Services.h"
-#include "platform/engine/World.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "reward_engine/RdmConfig.h"
 #include "reward_engine/RdmSdk.h"
 #include "ui/Popup.h"
@@ -41,22 +38,9 @@ std::string profile(const char* pick) {
 }
 
 // The whole game headless, in the game scene with the engine open on one profile.
-struct CashGame {
-    platform::MemoryPrefStore plain, secure;
-    platform::headless::HeadlessBackend backend;
-    platform::Services services;
-    engine::World world;
-    explicit CashGame(const char* pick) : world(engine::WorldConfig{7}) {
-        services.plain = &plain;
-        services.encrypted = &secure;
-        services.audio = backend.audio();
-        services.system = backend.system();
-        services.haptics = backend.haptics();
-        platform::setServices(&services);
-        plain.setInt(PrefKeys::TUT_GAMEPLAY, 1);
-        app::setupGame(world);
-        world.loadSceneNow(app::FIRST_SCENE);
-        for (int i = 0; i < 60 * 12; ++i) world.frame(1.f / 60.f);
+struct CashGame : benchgame::HeadlessGame {
+    explicit CashGame(const char* pick)
+        : HeadlessGame([](HeadlessGame& g) { g.plain.setInt(PrefKeys::TUT_GAMEPLAY, 1); }) {
         RdmSdk::Create().LoadConfigFinish(RdmConfig::Parse(profile(pick)));
         RdmHelper::isRdmEnabled = true;
         EventManager::TriggerEvent(RdmStatusChangedEvent{});
@@ -65,10 +49,6 @@ struct CashGame {
     ~CashGame() {
         RdmSdk::Destroy();
         RdmHelper::isRdmEnabled = false;
-        platform::setServices(nullptr);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) world.frame(1.f / 60.f);
     }
     // Closes a card popup and lets every effect end.
     void settle() {
@@ -86,8 +66,11 @@ void BM_CollectFlowStartingFrame(benchmark::State& state) {
         state.SkipWithError("the game scene did not load");
         return;
     }
-    // Warm-up: the popup's first opening builds it; the rest is the steady cost.
+    // The popup's first opening builds it (once per run, shown apart); the rest is the steady cost.
+    const double first0 = cpuUs();
     RdmCurrencyHelper::showCollectWithEvent(Vantor::Currency::PayPal, "BenchPP");
+    g.frames(1);
+    const double firstUs = cpuUs() - first0;
     g.settle();
     double idle = 0;
     for (int i = 0; i < 200; ++i) {
@@ -106,6 +89,7 @@ void BM_CollectFlowStartingFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["idleFrameUs"] = idle;
+    state.counters["firstTimeUs"] = firstUs;
 }
 BENCHMARK(BM_CollectFlowStartingFrame)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 

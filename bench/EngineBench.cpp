@@ -12,11 +12,7 @@
 #include <new>
 #include <string>
 
-#include "app/GameSetup.h"
-#include "platform/PrefStore.h"
-#include "platform/Services.h"
-#include "platform/engine/World.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "HeadlessGame.h"
 
 static std::atomic<long> g_allocs{0};
 [[gnu::noinline]] void* operator new(std::size_t n) {
@@ -33,24 +29,7 @@ static std::atomic<long> g_allocs{0};
 
 namespace {
 
-struct IdleGame {
-    platform::MemoryPrefStore plain, secure;
-    platform::headless::HeadlessBackend backend;
-    platform::Services services;
-    engine::World world;
-    IdleGame() : world(engine::WorldConfig{7}) {
-        services.plain = &plain;
-        services.encrypted = &secure;
-        services.audio = backend.audio();
-        services.system = backend.system();
-        services.haptics = backend.haptics();
-        platform::setServices(&services);
-        app::setupGame(world);
-        world.loadSceneNow(app::FIRST_SCENE);
-        for (int i = 0; i < 60 * 12; ++i) world.frame(1.f / 60.f);  // loading, deal, settle
-    }
-    ~IdleGame() { platform::setServices(nullptr); }
-};
+using IdleGame = benchgame::HeadlessGame;
 
 void BM_IdleGameSceneFrame(benchmark::State& state) {
     IdleGame g;

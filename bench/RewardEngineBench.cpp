@@ -1,6 +1,10 @@
 // Reward engine: the collect question must stay far below a frame's budget (target < 5 µs),
-// and parsing the full configuration profile must stay under 1 ms.
+// parsing the full configuration profile must stay under 1 ms, and the pending record a redeem
+// saves before its request leaves must add under 1 ms to it (the real encrypted store on disk,
+// a commit that is on disk when it returns).
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,7 +16,9 @@
 #include "platform/engine/World.h"
 #include "reward_engine/RdmApi.h"
 #include "reward_engine/RdmConfig.h"
+#include "reward_engine/RdmRedeemLedger.h"
 #include "reward_engine/RdmSdk.h"
+#include "platform/store/SqlitePrefStore.h"
 
 namespace {
 
@@ -121,6 +127,104 @@ void BM_ShowCollectWithEventThrottled(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowCollectWithEventThrottled)->Unit(benchmark::kNanosecond);
+
+// The encrypted store: as the game opens it (SQLite, a commit on disk when save() returns) in a
+// fresh folder, or in memory, which leaves the record's own work.
+struct EncryptedStore {
+    std::filesystem::path dir;
+    std::unique_ptr<platform::PrefStore> store;
+    platform::Services services;
+    explicit EncryptedStore(bool onDisk) {
+        if (onDisk) {
+            char tmpl[] = "quintile-bench-XXXXXX";
+            dir = mkdtemp(tmpl) ? std::filesystem::absolute(tmpl) : std::filesystem::path();
+            store = platform::SqlitePrefStore::openEncrypted((dir / "secure.db").string(), (dir / "secure.key").string(),
+                                                             nullptr);
+        } else {
+            store = std::make_unique<platform::MemoryPrefStore>();
+        }
+        services.encrypted = store.get();
+        platform::setServices(&services);
+    }
+    ~EncryptedStore() {
+        platform::setServices(nullptr);
+        store.reset();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    const char* label() const {
+        auto* sql = dynamic_cast<platform::SqlitePrefStore*>(store.get());
+        return !sql ? "memory" : sql->persistent() ? "on disk" : "NOT ON DISK";
+    }
+};
+
+RdmRedeemLedger::Entry sampleRedeem() {
+    RdmRedeemLedger::Entry e;
+    e.redeem = {"5f0c2a9e41d7b3c86e1f0a4d92b7c3e1", "item", "PayPal", "PayPal10", 10, 0, 37.5, 1766448000};
+    // A request document of the usual size: device ids, the account and a dozen counters.
+    e.body = R"({"gameId":"quintile","packageName":"com.quintile.game","system":"android","deviceId":"device-4242",)"
+             R"("idfa":"cec960ad-f34e-acbe-235f-656e1f32bf56","cashInfo":{"amount":37.5,"paypalAccount":"player@example.com",)"
+             R"("email":"player@example.com","itemName":"PayPal10","itemValue":10.0,"itemCurrency":"PayPal"},"achievement":{)"
+             R"("RDM_open_times":"12","RDM_active_day":"4","RDM_last_date":"2025-12-23","RDM_cash_amount_PayPal":"37.5",)"
+             R"("RDM_rand_cash_amount_PayPal":"30.25","RDM_show_ad_number":"112","RDM_cash_amount_Amazon":"3.2",)"
+             R"("RDM_rand_cash_amount_Amazon":"3.2","RDM_review_ids":",rv1,rv2"}})";
+    return e;
+}
+
+// What the record adds before a redeem is sent: one sealed value written and committed.
+// Argument: 0 in memory, 1 on disk.
+void BM_PendingRecordBeforeSending(benchmark::State& state) {
+    EncryptedStore s(state.range(0) == 1);
+    const RdmRedeemLedger::Entry e = sampleRedeem();
+    bool saved = true;
+    for (auto _ : state) {
+        saved = RdmRedeemLedger::SavePending(e) && saved;
+        state.PauseTiming();
+        s.store->deleteKey(RdmRedeemLedger::PENDING_KEY);
+        s.store->save();
+        state.ResumeTiming();
+    }
+    state.SetLabel(saved ? s.label() : "NOT SAVED");
+}
+BENCHMARK(BM_PendingRecordBeforeSending)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// For scale: any one value saved in the same store, as the watched-ad count is after a video.
+void BM_OneValueCommitted(benchmark::State& state) {
+    EncryptedStore s(true);
+    int n = 0;
+    for (auto _ : state) {
+        s.store->setInt("show_ad_number", ++n);
+        s.store->save();
+    }
+    state.SetLabel(s.label());
+}
+BENCHMARK(BM_OneValueCommitted)->Unit(benchmark::kMicrosecond);
+
+// What it adds once the answer is in: the record becomes a notice, and the notice is dropped.
+void BM_PendingRecordOnSettling(benchmark::State& state) {
+    EncryptedStore s(state.range(0) == 1);
+    const RdmRedeemLedger::Entry e = sampleRedeem();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RdmRedeemLedger::SavePending(e);
+        state.ResumeTiming();
+        RdmRedeemLedger::SettleAccepted(e.redeem, "rv3", 1766448100);
+        RdmRedeemLedger::DropNotice(e.redeem.requestId);
+    }
+    state.SetLabel(s.label());
+}
+BENCHMARK(BM_PendingRecordOnSettling)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Every start reads it back.
+void BM_PendingRecordRead(benchmark::State& state) {
+    EncryptedStore s(true);
+    RdmRedeemLedger::SavePending(sampleRedeem());
+    for (auto _ : state) {
+        auto p = RdmRedeemLedger::LoadPending();
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_PendingRecordRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

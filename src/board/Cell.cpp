@@ -313,7 +313,7 @@ void Cell::rainbowDropTo(float rangeX, float rangeY) {
     const float spin = rangeX * 30.f / d;
     // Turns at a constant s degrees per second while it falls.
     tw.rotateTo(*imgIcon, imgIcon->rotation() + spin, 1.f).setEase(Ease::Linear);
-    const float lift = w.random().range(200.f, 500.f);
+    const float lift = w.effectsRandom().range(200.f, 500.f);
     tw.moveYTo(*child1, -lift, 0.5f * d).setEase(Ease::OutQuad).setLoops(2, LoopType::Yoyo);
     moveTween_.kill();
     const Vec2 target = position() + Vec2{rangeX * WORLD_UNIT, -rangeY * WORLD_UNIT};

@@ -161,7 +161,7 @@ void GameController::rainbowDropWholeBoard() {
     after(kDropScoreDelay * state.durationMultiply, [this] {
         const board::WholeBoardScore o = board::scoreWholeBoardDrop(state, numbers());
         notifyMultiplier();
-        auto& rng = world().random();
+        auto& rng = world().effectsRandom();
         for (int r = 0; r < BOARD_SIZE_Y; ++r)
             for (int c = 0; c < BOARD_SIZE_X; ++c) {
                 Cell* cell = cellMatrix[r][c].get();

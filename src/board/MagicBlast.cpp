@@ -55,8 +55,8 @@ void MagicBlast::blastAtPosition(Vec2 target, float dm) {
         MagicBlast* b = self.get();
         if (!b) return;
         auto& t = world().tweens();
-        b->setRotation(world().random().range(0.f, 360.f));
-        const float lift = world().random().range(100.f, 200.f);
+        b->setRotation(world().effectsRandom().range(0.f, 360.f));
+        const float lift = world().effectsRandom().range(100.f, 200.f);
         t.moveYTo(*b->blastChild, -lift, m * 0.5f).setEase(Ease::OutQuad).setLoops(2, LoopType::Yoyo).setOwner(b);
         t.moveTo(*b, target, m).setEase(Ease::InQuad).setOwner(b).onComplete([self, dm] {
             if (MagicBlast* a = self.get()) a->onArrived(dm);

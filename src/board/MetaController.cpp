@@ -1,5 +1,7 @@
 #include "board/MetaController.h"
 
+#include <algorithm>
+
 #include "board/Cell.h"
 #include "board/CellRdm.h"
 #include "board/GameController.h"
@@ -12,6 +14,23 @@ MetaController::MetaController() : Node(CLASS_NAME) {}
 void MetaController::onFirstFrame() {
     for (auto& r : listGameMeta)
         if (GameMeta* m = r.get(); m && m->activeInHierarchy()) m->init();
+}
+
+void MetaController::adoptGameMetas(Node& root) {
+    struct Walk {
+        static void run(Node& n, MetaController& mc) {
+            if (auto* m = dynamic_cast<GameMeta*>(&n)) {
+                Ref<GameMeta> r = m->ref<GameMeta>();
+                if (std::find(mc.listGameMeta.begin(), mc.listGameMeta.end(), r) == mc.listGameMeta.end()) {
+                    m->metaController = mc.ref<MetaController>();
+                    mc.listGameMeta.push_back(r);
+                }
+            }
+            for (size_t i = 0; i < n.childCount(); ++i)
+                if (Node* c = n.child(i)) run(*c, mc);
+        }
+    };
+    Walk::run(root, *this);
 }
 
 void MetaController::setIsMetaFeaturing(bool flag) {

@@ -37,6 +37,10 @@ public:
         return meta;
     }
 
+    // Appends every meta under root that is not listed yet, in drawing order (metas that other
+    // parts placed on their own layers).
+    void adoptGameMetas(engine::Node& root);
+
     // The end-of-turn pass. isMetaFeaturing is set before this returns; with no meta acting
     // it is cleared again at once.
     void onMergeUpEnded();

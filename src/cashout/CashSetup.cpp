@@ -51,6 +51,8 @@ void buildCashOnBoard() {
     flyOut->projectileLayer = layer->ref();
     if (pp) flyOut->pointPP = pp->icon;
     if (am) flyOut->pointAM = am->icon;
+    // The meta rewards' icons and gift box, placed with the HUD, act after the fly-out.
+    if (hud) metas->adoptGameMetas(*hud);
     engine::Ref<MetaController> controller = metas->ref<MetaController>();
     board->hooks.metaOnMergeUpEnded = [controller] {
         if (MetaController* mc = controller.get()) mc->onMergeUpEnded();

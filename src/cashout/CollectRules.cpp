@@ -1,6 +1,7 @@
 #include "cashout/CollectRules.h"
 
 #include <cmath>
+#include <string>
 
 #include "app/Format.h"
 
@@ -44,7 +45,8 @@ CollectPlan planCollect(const CanShowResult& r, bool popupShown) {
             p.countUpNow = v;
             return p;
     }
-    p.log = std::string("unknow pick condition ") + PickConditionName(r.pickCondition);
+    // Outside the enumeration there is no name to give: the number says what came.
+    p.log = "unknow pick condition " + std::to_string(static_cast<int>(r.pickCondition));
     return p;
 }
 

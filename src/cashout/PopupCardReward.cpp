@@ -1,12 +1,13 @@
 #include "cashout/PopupCardReward.h"
 
+#include "cashout/CashOutHelper.h"
+
 #include "ads/AdManager.h"
-#include "app/PrefKeys.h"
 #include "app/RdmHelper.h"
 #include "app/TimerHost.h"
 #include "cashout/CardRewardRules.h"
+#include "cashout/CashOutHelper.h"
 #include "cashout/RdmCurrencyHelper.h"
-#include "platform/Services.h"
 #include "platform/engine/World.h"
 #include "reward_engine/RdmApi.h"
 #include "ui/SoundManager.h"
@@ -178,9 +179,7 @@ void PopupCardReward::showProgress() {
     const std::string name(Vantor::enumName(currency));
     std::optional<double> value;
     if (RdmItem* item = RdmApi::GetRdmItemByIndex(name, 0)) value = item->value;
-    int status = ITEM_STATUS_REDEEM;
-    if (auto* store = platform::services().encrypted)
-        status = store->getInt(PrefKeys::itemKey(PrefKeys::RDM_ITEM_STATUS, currency, 0), ITEM_STATUS_REDEEM);
+    const int status = CashOutHelper::getRdmItemStatusValue(currency, 0);
     const auto progress = cardProgress(value, status, RdmCurrencyHelper::cash(currency));
     auto& tw = world().tweens();
     tw.killTarget(group);
@@ -273,7 +272,10 @@ void PopupCardReward::runClosed(const std::shared_ptr<Appearance>& a) {
 
 void PopupCardReward::onPopupAction(PopupAction action) {
     if (action == PopupAction::PreClose) {
-        if (Node* fx = fxCash.get()) fx->setActive(false);
+        if (Node* fx = fxCash.get()) {
+            world().tweens().killTarget(fx);
+            fx->setActive(false);
+        }
     } else if (action == PopupAction::Closed) {
         runClosed(current_);
     }

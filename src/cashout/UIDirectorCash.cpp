@@ -157,16 +157,18 @@ void UIDirectorCash::spawnIcon(Vec2 burst) {
     Node* layer = canvasTransform ? canvasTransform.get() : this;
     auto* fx = static_cast<CFxIcon*>(layer->addChild(makeIcon()));
     fx->setWorldPosition(burst);
-    flyingIcons().push_back(fx->ref<CFxIcon>());
+    auto& all = flyingIcons();
+    std::erase_if(all, [](const Ref<CFxIcon>& r) { return !r; });
+    all.push_back(fx->ref<CFxIcon>());
     std::erase_if(icons_, [](const Ref<CFxIcon>& r) { return !r; });
     icons_.push_back(fx->ref<CFxIcon>());
     auto& w = world();
     auto& tw = w.tweens();
     // The root turns for the jump's direction; the picture turns back upright on the way.
-    const float angle = w.random().range(0.f, 360.f);
+    const float angle = w.effectsRandom().range(0.f, 360.f);
     fx->setRotation(angle);
     if (Node* jump = fx->jumpLayer) {
-        const float reach = fxRadius * w.random().range(FlyInTiming::JUMP_MIN, FlyInTiming::JUMP_MAX);
+        const float reach = fxRadius * w.effectsRandom().range(FlyInTiming::JUMP_MIN, FlyInTiming::JUMP_MAX);
         tw.moveYTo(*jump, -reach, FlyInTiming::JUMP).setEase(Ease::OutQuad).setLoops(2, LoopType::Yoyo).setUnscaled();
     }
     if (Node* pic = fx->iconLayer) tw.rotateTo(*pic, -angle, FlyInTiming::FLIGHT).setEase(Ease::Linear).setUnscaled();

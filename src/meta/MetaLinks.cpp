@@ -1,8 +1,11 @@
 #include "meta/MetaLinks.h"
 
+#include "ads/AdManager.h"
+#include "ads/AnalyticHelper.h"
 #include "app/RdmHelper.h"
 #include "board/GameController.h"
 #include "cashout/RdmCurrencyHelper.h"
+#include "ui/Popup.h"
 
 namespace meta {
 
@@ -34,10 +37,29 @@ void collectCash(Vantor::Currency currency, const std::string& eventName, std::f
 void showRewardedVideoValidated(const std::string& itemId, std::function<void()> onSuccess,
                                 std::function<void()> onFailed) {
     if (links().showRewardedVideoValidated) {
-        links().showRewardedVideoValidated(itemId, std::move(onSuccess), std::move(onFailed));
+        links().showRewardedVideoValidated(itemId, true, std::move(onSuccess), std::move(onFailed));
         return;
     }
     RdmHelper::showRewardedVideoValidated(itemId, std::move(onSuccess), std::move(onFailed));
+}
+
+void showRewardedVideo(const std::string& itemId, std::function<void()> onSuccess, std::function<void()> onFailed) {
+    if (links().showRewardedVideoValidated) {
+        links().showRewardedVideoValidated(itemId, false, std::move(onSuccess), std::move(onFailed));
+        return;
+    }
+    AdManager::instance().showRewardedVideoValidated(
+        [itemId, onSuccess = std::move(onSuccess)] {
+            if (onSuccess) onSuccess();
+            AnalyticHelper::logEventWatchRewardedAdSuccess(itemId);
+        },
+        std::move(onFailed));
+    AnalyticHelper::logEventRequestWatchRewardedAd(itemId);
+}
+
+bool collectFlowOpen() {
+    GameController* gc = GameController::instance;
+    return gc && gc->isRdmEnabled;
 }
 
 void setIsMetaFeaturingAsync(bool featuring) {
@@ -46,6 +68,16 @@ void setIsMetaFeaturingAsync(bool featuring) {
         return;
     }
     if (GameController* gc = GameController::instance) gc->setIsMetaFeaturingAsync(featuring);
+}
+
+void openHoldingTheBoard(const std::function<Popup*()>& open) {
+    setIsMetaFeaturingAsync(true);
+    Popup* p = open ? open() : nullptr;
+    if (!p) {
+        setIsMetaFeaturingAsync(false);
+        return;
+    }
+    p->setOnClosedListener([] { setIsMetaFeaturingAsync(false); });
 }
 
 const std::map<std::string, int>& collectCounts() { return counts(); }

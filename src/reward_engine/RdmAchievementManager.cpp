@@ -56,16 +56,26 @@ double RdmAchievementManager::GetRandCash(const std::string& currency) const {
 void RdmAchievementManager::ClearCash(const std::string& currency) {
     RdmStore::SetDouble(GetCurrencyKey(currency), 0);
     RdmStore::SetDouble(GetRandCurrencyKey(currency), 0);
+    Save();
 }
 
 int RdmAchievementManager::GetOpenTimes() const { return RdmStore::GetInt(OPEN_TIMES, 0); }
 void RdmAchievementManager::IncOpenTimes() { RdmStore::AddInt(OPEN_TIMES, 1); }
 int RdmAchievementManager::GetActiveDay() const { return RdmStore::GetInt(ACTIVE_DAY, 0); }
-void RdmAchievementManager::IncShowAdNumber() { RdmStore::AddInt(SHOW_AD_NUMBER, 1); }
+void RdmAchievementManager::IncShowAdNumber() {
+    RdmStore::AddInt(SHOW_AD_NUMBER, 1);
+    Save();
+}
 int RdmAchievementManager::GetShowAdNumber() const { return RdmStore::GetInt(SHOW_AD_NUMBER, 0); }
-void RdmAchievementManager::SetLevel(int level) { RdmStore::SetInt(CP_LEVEL, level); }
+void RdmAchievementManager::SetLevel(int level) {
+    RdmStore::SetInt(CP_LEVEL, level);
+    Save();
+}
 int RdmAchievementManager::GetLevel() const { return RdmStore::GetInt(CP_LEVEL, 0); }
-void RdmAchievementManager::SetTollgate(int level) { RdmStore::SetInt(CP_TOLLGATE, level); }
+void RdmAchievementManager::SetTollgate(int level) {
+    RdmStore::SetInt(CP_TOLLGATE, level);
+    Save();
+}
 int RdmAchievementManager::GetTollgate() const { return RdmStore::GetInt(CP_TOLLGATE, 0); }
 
 RdmAchievementManager& RdmAchievementManager::SaveReviewID(const std::string& reviewID) {

@@ -11,6 +11,11 @@ class RdmTaskHost;
 // The engine's persistent counters ("achievements") and the cash balances, kept in RdmStore.
 // Balances: the whole balance per currency and the part of it earned through random awards
 // (the judge value of "rand_cost_total" tiers).
+//
+// Counters that gate cash (watched ads, level, stage) and ClearCash are saved before they
+// return, so a kill at any instant loses none of them. The chaining cash changes (AddCash,
+// AddCashWithType, SubCash, SaveReviewID) leave the save to their caller, which saves them
+// together in one commit.
 class RdmAchievementManager {
 public:
     static constexpr const char* OPEN_TIMES = "open_times";

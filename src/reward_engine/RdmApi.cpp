@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "reward_engine/RdmBase.h"
+#include "reward_engine/RdmRedeemLedger.h"
 #include "reward_engine/RdmSdk.h"
 
 namespace {
@@ -161,8 +162,17 @@ void RdmApi::SendReviewWithAllAmount(const std::string& email, const std::string
                                                                   std::move(fail));
 }
 
-std::optional<RdmPendingRedeem> RdmApi::GetPendingRedeem() { return std::nullopt; }
+std::optional<RdmPendingRedeem> RdmApi::GetPendingRedeem() {
+    if (RdmSdk::instance) return RdmSdk::instance->rdmCallbackManager->PendingRedeem();
+    auto entry = RdmRedeemLedger::LoadPending();
+    if (!entry) return std::nullopt;
+    return entry->redeem;
+}
 
-void RdmApi::SetRedeemSettledListener(RedeemSettledListener listener) { settledListener() = std::move(listener); }
+void RdmApi::SetRedeemSettledListener(RedeemSettledListener listener) {
+    settledListener() = std::move(listener);
+    // Accepted redeems that settled while nobody listened are handed over now.
+    if (RdmSdk::instance) RdmSdk::instance->rdmCallbackManager->DeliverNoticesLater();
+}
 
 const RdmApi::RedeemSettledListener& RdmApi::GetRedeemSettledListener() { return settledListener(); }

@@ -68,6 +68,7 @@ public:
     static int GetShowAdNumber();
     static void SetLevel(int level);
     static void SetTollgate(int level);
+    // Saved before it returns, like every write that gates cash.
     static void IncShowAdNumber();
 
     // Gated; nothing when closed. Items belong to the configuration (callers may set textId only).
@@ -93,11 +94,16 @@ public:
                                         const std::string& currency, ReviewSuccessDelegate success,
                                         ReviewFailDelegate fail);
 
-    // The redeem whose outcome is still unknown (at most one), or nothing.
+    // The redeem whose outcome is still unknown (at most one: recorded before it is sent, so
+    // also while its first answer is awaited), or nothing.
     static std::optional<RdmPendingRedeem> GetPendingRedeem();
     // Runs when a pending redeem is settled by a later answer (a retry of the same id, this run
     // or a later one). accepted: the balance has been reduced, detail is the review id and
     // timestamp the server time; refused: nothing was deducted, detail is the refusal text.
+    // An accepted redeem that settles while no listener is set is kept (encrypted store) and
+    // handed to the next listener set, on a later frame; after a crash in the middle of a
+    // listener call it may be handed over again, so a listener treats a request id it has
+    // already handled as done.
     using RedeemSettledListener = std::function<void(const RdmPendingRedeem& redeem, bool accepted,
                                                      const std::string& detail, int timestamp)>;
     static void SetRedeemSettledListener(RedeemSettledListener listener);

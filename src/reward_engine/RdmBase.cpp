@@ -16,6 +16,7 @@
 #include "platform/engine/World.h"
 #include "platform/net/Crypto.h"
 #include "platform/store/Base64.h"
+#include "reward_engine/RdmSdk.h"
 #include "reward_engine/RdmTaskHost.h"
 
 namespace {
@@ -119,7 +120,8 @@ void RdmBase::LogException(std::string_view s, std::string_view e) {
 void RdmBase::LogAlways(std::string_view s) { platform::log::warn(withPrefix(s)); }
 
 void RdmBase::HttpPostJson(RdmTaskHost& host, const std::string& url, const std::string& jsonBody,
-                           const std::string& aesSecret, SuccessDelegate success, FailDelegate fail) {
+                           const std::string& aesSecret, SuccessDelegate success, FailDelegate fail,
+                           const platform::HttpClient::Headers& headers) {
     auto failLater = [&host, &fail](long long code, const std::string& msg) {
         LogAlways("http request failed");
         LogAlways(msg);
@@ -130,7 +132,7 @@ void RdmBase::HttpPostJson(RdmTaskHost& host, const std::string& url, const std:
     if (url.empty()) return failLater(0, "no reward server address is configured");
     auto body = AesEncryptorBase64(jsonBody, aesSecret);
     if (!body) return failLater(0, "the request could not be encrypted");
-    bool sent = host.Post(url, *body, "text/plain", POST_TIMEOUT_SECONDS,
+    bool sent = host.Post(url, *body, "text/plain", headers, POST_TIMEOUT_SECONDS,
                           [key = aesSecret, success, fail](const platform::HttpResponse& r) {
                               if (!r.ok()) {
                                   std::string err = r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error;
@@ -204,6 +206,9 @@ bool RdmBase::SaveFile(const std::string& filename, const std::string& data) {
         {
             std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
             if (!f) throw std::runtime_error("cannot open " + tmp);
+            // Owner only before a byte is written, whatever the umask or an older copy allowed.
+            namespace fs = std::filesystem;
+            fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
             f.write(data.data(), static_cast<std::streamsize>(data.size()));
             f.flush();
             if (!f) throw std::runtime_error("cannot write " + tmp);
@@ -289,8 +294,8 @@ int64_t RdmBase::NowSeconds() {
 }
 
 engine::Random& RdmBase::Rng() {
-    if (auto* w = engine::World::currentOrNull()) return w->random();
-    static engine::Random fallback(1);
+    if (RdmSdk::instance) return RdmSdk::instance->random;
+    static engine::Random fallback(RdmSdk::RandomSeed(1));
     return fallback;
 }
 
@@ -332,5 +337,61 @@ std::string RdmBase::ServerUrl(std::string_view path) {
     std::string base = platform::services().settings.rewardServerUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.empty()) return {};
+    if (!IsAllowedServerAddress(base)) {
+        LogAlways("the reward server address must use https (plain http only on a loopback address); nothing is sent");
+        return {};
+    }
     return base + std::string(path);
+}
+
+bool RdmBase::IsAllowedServerAddress(std::string_view base) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    size_t sep = base.find("://");
+    if (sep == std::string_view::npos) return false;
+    const std::string scheme = lower(base.substr(0, sep));
+    std::string_view authority = base.substr(sep + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
+    if (scheme == "https") return true;
+    if (scheme != "http") return false;
+
+    std::string_view host = authority, port;
+    if (host.front() == '[') {
+        size_t close = host.find(']');
+        if (close == std::string_view::npos) return false;
+        port = host.substr(close + 1);
+        host = host.substr(0, close + 1);
+    } else if (size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+        port = host.substr(colon);
+        host = host.substr(0, colon);
+    }
+    if (!port.empty()) {
+        if (port.size() < 2 || port[0] != ':') return false;
+        for (char c : port.substr(1))
+            if (c < '0' || c > '9') return false;
+    }
+    const std::string h = lower(host);
+    if (h == "localhost" || h == "[::1]") return true;
+    // 127.0.0.0/8 as a dotted quad of decimal octets.
+    int octets = 0, value = -1;
+    bool first127 = false;
+    for (size_t i = 0; i <= h.size(); ++i) {
+        if (i == h.size() || h[i] == '.') {
+            if (value < 0 || value > 255) return false;
+            if (octets == 0) first127 = value == 127;
+            ++octets;
+            value = -1;
+        } else if (h[i] >= '0' && h[i] <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (h[i] - '0');
+            if (value > 255) return false;
+        } else {
+            return false;
+        }
+    }
+    return octets == 4 && first127;
 }

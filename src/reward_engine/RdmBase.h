@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine/WallClock.h"
+#include "platform/net/Http.h"
 
 class RdmTaskHost;
 namespace engine {
@@ -32,19 +33,21 @@ public:
     // Always written: failures of the exchanges and of the configuration's rules.
     static void LogAlways(std::string_view s);
 
-    // Encrypted exchange: body = Base64(AES-128-ECB-PKCS7(jsonBody)), "text/plain", 15 s. The
-    // answer is decrypted the same way. Failures (HTTP, network, no client, no key) call fail
-    // on a later frame, never inside this call.
+    // Encrypted exchange: body = Base64(AES-128-ECB-PKCS7(jsonBody)), "text/plain", 15 s, plus
+    // any extra headers. The answer is decrypted the same way. Failures (HTTP, network, no
+    // client, no key) call fail on a later frame, never inside this call; code is the HTTP
+    // status, 0 when no answer arrived.
     static void HttpPostJson(RdmTaskHost& host, const std::string& url, const std::string& jsonBody,
-                             const std::string& aesSecret, SuccessDelegate success, FailDelegate fail);
+                             const std::string& aesSecret, SuccessDelegate success, FailDelegate fail,
+                             const platform::HttpClient::Headers& headers = {});
     // Plain GET, 5 s; the answer text as it came.
     static void HttpGET(RdmTaskHost& host, const std::string& url, PlainSuccessDelegate success, FailDelegate fail);
 
     static std::optional<std::string> AesEncryptorBase64(std::string_view text, std::string_view key);
     static std::optional<std::string> AesDecryptorBase64(std::string_view text, std::string_view key);
 
-    // Whole files in the application's data folder; written through a temporary file and a
-    // rename, so a crash leaves either the old or the new copy.
+    // Whole files in the application's data folder, readable by the owner only (0600); written
+    // through a temporary file and a rename, so a crash leaves either the old or the new copy.
     static bool SaveFile(const std::string& filename, const std::string& data);
     static std::optional<std::string> LoadFile(const std::string& filename);
 
@@ -65,7 +68,7 @@ public:
     static engine::LocalDateTime FromTimestamp(int64_t timestamp) { return engine::localFromEpoch(timestamp, 0); }
     // The device clock (the world's wall clock; the system clock when there is no world).
     static int64_t NowSeconds();
-    // The process's one random source (the world's; a fixed-seed fallback without a world).
+    // The engine's own random source (RdmSdk::random; a fixed-seed fallback without an engine).
     static engine::Random& Rng();
 
     // Server texts shown to the player: markup tags and control characters removed, at most
@@ -73,6 +76,11 @@ public:
     static std::string StripMarkup(std::string_view s);
     // Currency names embed in store keys: [A-Za-z0-9_]+, at most 64 characters.
     static bool IsValidCurrencyName(std::string_view s);
-    // The configured reward server address joined with a path ("" when none is configured).
+    // The configured reward server address joined with a path: "" when none is configured, and
+    // when the address is not one the engine talks to (see IsAllowedServerAddress).
     static std::string ServerUrl(std::string_view path);
+    // https, or plain http on a loopback host only (127.0.0.0/8, "localhost", [::1]): the
+    // exchanges carry accounts and decide payments, so they never cross a network in the clear.
+    // An address with user information ("user@host") is refused.
+    static bool IsAllowedServerAddress(std::string_view base);
 };

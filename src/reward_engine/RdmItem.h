@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+class RdmAchievementManager;
+
 // A requirement of a cash-out item: the counter `name` (a store name such as
 // "show_ad_number") must have reached `value`.
 struct RdmItemCondition {
@@ -11,6 +13,8 @@ struct RdmItemCondition {
     std::string op;      // carried from the configuration; IsReach always compares with >=
 
     int GetNowValue() const;
+    // The same counter read from the given counters instead of the engine object's.
+    int GetNowValue(const RdmAchievementManager& counters) const;
     bool IsReach() const { return GetNowValue() >= value; }
 };
 
@@ -23,4 +27,6 @@ struct RdmItem {
 
     // The balance covers the price and every condition is reached.
     bool CanBuy() const;
+    // The same test over the given counters (a player's store other than the engine object's).
+    bool CanBuy(const RdmAchievementManager& counters) const;
 };

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/Services.h"
+#include "platform/engine/World.h"
 #include "reward_engine/RdmBase.h"
 
 RdmStatus RdmSdk::rdmStatus = RdmStatus::NOT_INIT;
@@ -18,7 +19,10 @@ RdmSdk& RdmSdk::Create() {
     if (instance) return *instance;
     // Never freed at exit: its destructor would reach services that are already gone.
     instance = new RdmSdk();
+    engine::World* w = engine::World::currentOrNull();
+    instance->random.reseed(RandomSeed(w ? w->random().seed() : 1));
     instance->achievementManager->OnEngineCreated(instance->host);
+    instance->rdmCallbackManager->OnEngineCreated();
     return *instance;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/Random.h"
 #include "reward_engine/InitInfo.h"
 #include "reward_engine/RdmAchievementManager.h"
 #include "reward_engine/RdmCallbackManager.h"
@@ -22,6 +23,10 @@ public:
     using OpenRdmFail = std::function<void(const std::string& msg)>;
     static constexpr const char* RDM_SDK_VERSION = "rdmv2-v0.2.3";
     static constexpr const char* FAIL_MESSAGE = "did not pass the rule";
+    // The engine draws (rate throttles, random amounts) from a stream of its own, seeded from
+    // the process seed: its answers depend on the questions asked, not on what else drew.
+    static constexpr uint64_t RANDOM_STREAM = 2;
+    static uint64_t RandomSeed(uint64_t processSeed) { return engine::Random::streamSeed(processSeed, RANDOM_STREAM); }
 
     static RdmStatus rdmStatus;
     static RdmSdk* instance;
@@ -45,6 +50,7 @@ public:
     std::unique_ptr<RdmConfigManager> configManager;
     OpenRdmSuccess openRdmSuccess;
     OpenRdmFail openRdmFail;
+    engine::Random random;
     RdmTaskHost host;
 
     // Replaces the callbacks. The first call starts the configuration load; a call after the

@@ -23,12 +23,13 @@ platform::HttpClient::Done RdmTaskHost::wrap(std::shared_ptr<int> slot, platform
 }
 
 bool RdmTaskHost::Post(const std::string& url, const std::string& body, const std::string& contentType,
-                       double timeoutSeconds, platform::HttpClient::Done done) {
+                       const platform::HttpClient::Headers& headers, double timeoutSeconds,
+                       platform::HttpClient::Done done) {
     auto* http = platform::services().http;
     if (!http) return false;
     auto slot = std::make_shared<int>(0);
     // Completions run inside poll(), never inside post(): the slot is filled before any answer.
-    *slot = http->post(url, body, contentType, timeoutSeconds, wrap(slot, std::move(done)));
+    *slot = http->post(url, body, contentType, headers, timeoutSeconds, wrap(slot, std::move(done)));
     requests_.emplace_back(http, *slot);
     return true;
 }

@@ -19,8 +19,8 @@ public:
     RdmTaskHost& operator=(const RdmTaskHost&) = delete;
 
     // False when there is no HTTP client; done then never runs.
-    bool Post(const std::string& url, const std::string& body, const std::string& contentType, double timeoutSeconds,
-              platform::HttpClient::Done done);
+    bool Post(const std::string& url, const std::string& body, const std::string& contentType,
+              const platform::HttpClient::Headers& headers, double timeoutSeconds, platform::HttpClient::Done done);
     bool Get(const std::string& url, double timeoutSeconds, platform::HttpClient::Done done);
     // Runs f after `seconds` of unscaled time (0 = next frame), owned by the boot object when
     // there is one. False when there is no world to run it.

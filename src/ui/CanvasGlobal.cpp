@@ -1,6 +1,12 @@
 #include "ui/CanvasGlobal.h"
 
 #include "app/TimerHost.h"
+#include "cashout/Popup24hCashOut.h"
+#include "cashout/PopupCashOut.h"
+#include "cashout/PopupInputEmail.h"
+#include "cashout/PopupInputEmail24h.h"
+#include "cashout/PopupOrderRequest.h"
+#include "cashout/PopupRedeem24h.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
@@ -166,5 +172,30 @@ void CanvasGlobal::showPopupBuyBooster(BoosterType boosterType) {
 Popup* CanvasGlobal::showPopupRating() { return openPopup("PopupRating"); }
 Popup* CanvasGlobal::showPopupCardReward() { return openPopup("PopupCardReward"); }
 // Both currencies share one cache key, so at most one cash-out popup exists at a time.
-Popup* CanvasGlobal::showPopupCashOutPP() { return openPopup("PopupCashOut"); }
-Popup* CanvasGlobal::showPopupCashOutAM() { return openPopup("PopupCashOut"); }
+PopupCashOut* CanvasGlobal::showPopupCashOutPP() {
+    PopupCashOut* p = openPopupInternal<PopupCashOut>();
+    if (p) p->setData(Vantor::Currency::PayPal);
+    return p;
+}
+PopupCashOut* CanvasGlobal::showPopupCashOutAM() {
+    PopupCashOut* p = openPopupInternal<PopupCashOut>();
+    if (p) p->setData(Vantor::Currency::Amazon);
+    return p;
+}
+PopupInputEmail* CanvasGlobal::showPopupInputEmail() { return openPopupInternal<PopupInputEmail>(); }
+PopupOrderRequest* CanvasGlobal::showPopupOrderRequest() { return openPopupInternal<PopupOrderRequest>(); }
+PopupRedeem24h* CanvasGlobal::showPopupRedeem24h(Vantor::Currency currency) {
+    PopupRedeem24h* p = openPopupInternal<PopupRedeem24h>();
+    if (p) p->setData(currency);
+    return p;
+}
+void CanvasGlobal::showPopupCashOut24h(Vantor::Currency currency) {
+    if (Popup24hCashOut* p = openPopupInternal<Popup24hCashOut>()) p->setData(currency);
+}
+PopupInputEmail24h* CanvasGlobal::showPopupInputEmail24h(Vantor::Currency currency) {
+    PopupInputEmail24h* p = openPopupInternal<PopupInputEmail24h>();
+    if (p) p->setData(currency);
+    return p;
+}
+Popup* CanvasGlobal::showPopupWheelBonus() { return openPopup("PopupWheelBonus"); }
+Popup* CanvasGlobal::showPopup3DayMission() { return openPopup("Popup3DayMission"); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Currency.h"
 #include "app/Events.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/widgets/CanvasGroup.h"
@@ -16,6 +17,11 @@
 class PopupGameOver;
 class PopupMenu;
 class TutorialDirector;
+class PopupCashOut;
+class PopupInputEmail;
+class PopupOrderRequest;
+class PopupRedeem24h;
+class PopupInputEmail24h;
 
 // The global canvas: lives for the process above every scene. It holds the popups (loaded
 // from "Popups/" + identifier on first use and cached), the toast, the scene-transition cover,
@@ -79,8 +85,17 @@ public:
     void showPopupBuyBooster(BoosterType boosterType);  // identifier "PopupBooster" + type name
     Popup* showPopupRating();
     Popup* showPopupCardReward();
-    Popup* showPopupCashOutPP();
-    Popup* showPopupCashOutAM();
+    // The cash-out list, filled for the currency.
+    PopupCashOut* showPopupCashOutPP();
+    PopupCashOut* showPopupCashOutAM();
+    PopupInputEmail* showPopupInputEmail();
+    PopupOrderRequest* showPopupOrderRequest();
+    // The 24-hour redeem popups, filled for the currency.
+    PopupRedeem24h* showPopupRedeem24h(Vantor::Currency currency);
+    void showPopupCashOut24h(Vantor::Currency currency);
+    PopupInputEmail24h* showPopupInputEmail24h(Vantor::Currency currency);
+    Popup* showPopupWheelBonus();
+    Popup* showPopup3DayMission();
 
 private:
     Popup* openPopupByKey(const std::string& key, engine::Node* root);

@@ -2,6 +2,7 @@
 
 #include "ads/AdsSetup.h"
 #include "board/GameController.h"
+#include "cashout/CashOutSetup.h"
 #include "meta/MetaUi.h"
 #include "ui/BoardLink.h"
 #include "ui/BoosterBar.h"
@@ -17,6 +18,8 @@ void buildGameUi(engine::Node& sceneRoot) {
     auto* canvas = sceneRoot.add<CanvasLocal>();
     auto* hud = canvas->add<IngameUI>();
     if (GameController* board = GameController::instance) connectBoardToUi(*board, *hud);
+    // Under the booster bar: a waiting booster's panel covers the metas.
+    buildMetaUi(*hud);
     BoosterBar::build(*hud, GameController::instance);
     canvas->add<SavedDataNotice>();
 }
@@ -31,4 +34,5 @@ void registerUiResources(engine::World& world) {
                       [] { return std::make_unique<Dialog>(Dialog::ID_TWO_BUTTON, true); });
     registerAdsResources(world);
     registerMetaResources(world);
+    registerCashOutResources(world);
 }

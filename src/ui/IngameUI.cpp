@@ -6,6 +6,7 @@
 #include "app/GameProgress.h"
 #include "app/PrefKeys.h"
 #include "app/RdmHelper.h"
+#include "cashout/PopupCashOut.h"
 #include "meta/DiamondHelper.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
@@ -106,14 +107,15 @@ void IngameUI::build() {
     diamondCounter = gems->ref<UIDirectorDiamond>();
 
     // Second row: daily reward, score panel, multiplier badge.
-    auto* gift = addSquareButton(*this, "ButtonDailyReward", {-SIDE_X, SCORE_Y}, ButtonStyle::Orange,
+    auto* calendar = addSquareButton(*this, "ButtonDailyReward", {-SIDE_X, SCORE_Y}, ButtonStyle::Orange,
                                  call(&IngameUI::onClickButtonDailyReward));
-    buttonDailyReward = gift->ref<Button>();
-    addImage(*gift, "Box", Color::rgb(0xFF5C6C), {68, 52}, {0, 14}, 6);
-    addImage(*gift, "Lid", Color::rgb(0xE0444F), {80, 22}, {0, -18}, 5);
-    addImage(*gift, "Ribbon", palette::GOLD, {14, 76}, {0, 2});
-    addCircle(*gift, "BowA", palette::GOLD, 22, {-12, -36});
-    addCircle(*gift, "BowB", palette::GOLD, 22, {12, -36});
+    buttonDailyReward = calendar->ref<Button>();
+    // A calendar page.
+    addImage(*calendar, "Page", Color::white(), {74, 68}, {0, 6}, 10);
+    addImage(*calendar, "Header", Color::rgb(0xE0444F), {74, 22}, {0, -20}, 8);
+    addImage(*calendar, "RingA", palette::TEXT_DARK, {8, 20}, {-18, -32}, 4);
+    addImage(*calendar, "RingB", palette::TEXT_DARK, {8, 20}, {18, -32}, 4);
+    addText(*calendar, "TextDate", "7", 40, {60, 44}, {0, 14}, palette::TEXT_DARK, true);
 
     auto* panel = addPanel(*this, "ScorePanel", {560, 240}, {0, SCORE_Y});
     addText(*panel, "TextScoreCaption", "SCORE", 36, {400, 50}, {0, -80}, palette::TEXT_MUTED, true);

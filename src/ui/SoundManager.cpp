@@ -140,7 +140,7 @@ void SoundManager::playFeedbackSound(int index) {
     int i = std::clamp(index, 0, static_cast<int>(listFeedbackSounds.size()) - 1);
     const auto& sounds = listFeedbackSounds[static_cast<size_t>(i)].sounds;
     if (sounds.empty()) return;
-    int pick = world().random().range(0, static_cast<int>(sounds.size()));
+    int pick = world().effectsRandom().range(0, static_cast<int>(sounds.size()));
     playClip(sounds[static_cast<size_t>(pick)]);
 }
 

@@ -142,10 +142,10 @@ void UIDirectorDiamond::spawnIcon(Vec2 burst, const CollectingFxOption& o) {
     auto& tw = world().tweens();
     if (o.radiusMultiply != 0 && fxRadius != 0 && icon->jumpLayer) {
         // The root turns for the jump's direction; the picture stays upright.
-        const float angle = world().random().range(0.f, 360.f);
+        const float angle = world().effectsRandom().range(0.f, 360.f);
         icon->setRotation(angle);
         if (icon->iconLayer) icon->iconLayer->setRotation(-angle);
-        const float reach = o.radiusMultiply * fxRadius * world().random().range(0.5f, 1.f);
+        const float reach = o.radiusMultiply * fxRadius * world().effectsRandom().range(0.5f, 1.f);
         tw.moveYTo(*icon->jumpLayer, -reach, o.duration * 0.5f).setEase(Ease::OutQuad).setLoops(2, LoopType::Yoyo);
     }
     const Vec2 target = iconDiamond ? iconDiamond->worldPosition() : worldPosition();

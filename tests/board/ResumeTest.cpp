@@ -171,6 +171,44 @@ TEST_F(ResumeTest, TheFirstTapOfAResumedGameCountsOnFromTheSavedTaps) {
     EXPECT_EQ(taps, std::vector<int>{2}) << "the second tap of the game, not its first again";
 }
 
+TEST_F(ResumeTest, ACashTileMadeAtATurnEndIsSavedAndTappedAfterARestartWithThatTurnsEnd) {
+    build();
+    setBoard(spacedBoard());
+    gc->state.currentReached = 9;  // a turn end after a tap asks for the rating at 9
+    // The coin fly-out's part of the end-of-turn pass: a tile becomes a cash tile.
+    gc->hooks.metaOnMergeUpEnded = [this] { gc->replaceToRdmCell(*gc->cellAt(2, 2), Vantor::Currency::PayPal); };
+    ASSERT_TRUE(tap(0, 0));  // no merge: a life lost, and the turn end is the tap's
+    ASSERT_TRUE(untilIdle());
+    ASSERT_EQ(record()->numbers[2][2], board::CELL_PP_NUMBER);
+    ASSERT_EQ(record()->turnEnd, board::TurnEnd::Swap);
+
+    build(8);
+    ASSERT_TRUE(gc->resumed);
+    auto* cash = dynamic_cast<CellRdm*>(gc->cellAt(2, 2));
+    ASSERT_NE(cash, nullptr);
+    EXPECT_TRUE(cash->isPP());
+    EXPECT_EQ(gc->rdmCellCount, 1);
+    int ratingAsked = 0;
+    gc->hooks.checkToShowPopupRating = [&](std::function<void()> onDone) {
+        ++ratingAsked;
+        onDone();
+    };
+    ASSERT_TRUE(untilIdle());
+    ASSERT_TRUE(tap(2, 2));
+    ASSERT_TRUE(untilIdle());
+    EXPECT_EQ(ratingAsked, 1) << "a cash-tile tap ends with the turn end the saved turn left";
+    int nines = 0, cashTiles = 0;
+    const Grid after = record()->numbers;
+    for (const auto& row : after)
+        for (int n : row) {
+            nines += n == 9;
+            cashTiles += board::isCashNumber(n);
+        }
+    EXPECT_EQ(nines, 1) << "the cash tile and its neighbours became the record number";
+    EXPECT_EQ(cashTiles, 0);
+    EXPECT_EQ(record()->state.swapCount, 1) << "a cash-tile tap is no tap";
+}
+
 TEST_F(ResumeTest, GameOverLeavesNoSavedGame) {
     build();
     setBoard(spacedBoard());

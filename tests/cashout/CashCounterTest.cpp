@@ -1,5 +1,6 @@
 // The cash counters: their text, the registry per kind, and the two effects.
 #include "CashFixture.h"
+#include "cashout/PopupCashOut.h"
 #include "cashout/CashCounterRules.h"
 
 using namespace cashtest;
@@ -148,11 +149,18 @@ TEST_F(CashCounterTest, NoCounterOnScreenSkipsTheEffectAndTheCreditStands) {
 }
 
 TEST_F(CashCounterTest, TheCounterButtonGoesToTheCashOutRouting) {
-    // The cash-out screens decide what opens; until they exist nothing does.
+    // PayPal's 24-hour redeem opens with the gate: its counter leads there; Amazon's has not
+    // started, so its counter opens the cash-out list.
     ASSERT_TRUE(click("UIDirectorCashPP"));
+    frames(2);
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupRedeem24h"});
+    Popup::findActive("PopupRedeem24h")->Close();
+    seconds(1.f);
     ASSERT_TRUE(click("UIDirectorCashAM"));
     frames(2);
-    EXPECT_TRUE(Popup::activePopups().empty());
+    auto* list = dynamic_cast<PopupCashOut*>(Popup::findActive(PopupCashOut::CLASS_NAME));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currency, Currency::Amazon);
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ TEST(CollectPlanLog, RefusalsAndEmptyAwardsSayWhy) {
               "fail to pop.reason is:not found this event pop manager");
     EXPECT_EQ(planCollect(accepted(PickCondition::direct, 0), false).log, "nothing to award, value is 0");
     EXPECT_EQ(planCollect(accepted(PickCondition::ad, 0.3), false).log, "");
+    const CollectPlan odd = planCollect(accepted(static_cast<PickCondition>(7), 0.3), false);
+    EXPECT_FALSE(odd.award);
+    EXPECT_FALSE(odd.creditNow);
+    EXPECT_EQ(odd.log, "unknow pick condition 7");
     EXPECT_EQ(describeAnswer(accepted(PickCondition::doubleRule, 0.3), "MergePP"),
               "==showCollectWithEvent== PayPal : MergePP : doubleRule");
 }

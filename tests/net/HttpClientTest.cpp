@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,7 @@ protected:
             {
                 std::lock_guard lock(mutex_);
                 lastContentType_ = req.get_header_value("Content-Type");
+                lastKey_ = req.get_header_value("Idempotency-Key");
             }
             res.set_content(req.body, "text/plain");
         });
@@ -108,7 +110,7 @@ protected:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::string lastContentType_;
+    std::string lastContentType_, lastKey_;
     int held_ = 0;
     bool released_ = false;
 };
@@ -118,13 +120,14 @@ TEST_F(HttpClientTest, PostSendsTheRawBodyWithItsContentType) {
     std::string body = "a+b/c=d\n&e";
     while (body.size() < 5000) body += body;
     std::optional<HttpResponse> r;
-    client_->post(url("/echo"), body, "text/plain", 15, into(r));
+    client_->post(url("/echo"), body, "text/plain", {{"Idempotency-Key", "0f3a9c"}}, 15, into(r));
     const HttpResponse got = await(r);
     EXPECT_TRUE(got.ok()) << got.error;
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.body, body);
     std::lock_guard lock(mutex_);
     EXPECT_EQ(lastContentType_, "text/plain");
+    EXPECT_EQ(lastKey_, "0f3a9c");
 }
 
 TEST_F(HttpClientTest, GetAnswersTheBody) {
@@ -206,16 +209,20 @@ TEST_F(HttpClientTest, FailuresAnswerInPollNeverInsidePost) {
         const char* name;
         std::string url;
         std::string contentType;
+        platform::HttpClient::Headers headers;
     };
     const Case cases[] = {
-        {"connection refused", "http://127.0.0.1:" + std::to_string(unusedPort()) + "/x", "text/plain"},
-        {"scheme other than http(s)", "file:///etc/hostname", "text/plain"},
-        {"malformed address", "http://[::1/x", "text/plain"},
-        {"header injection in the content type", url("/echo"), "text/plain\r\nX-Evil: 1"},
+        {"connection refused", "http://127.0.0.1:" + std::to_string(unusedPort()) + "/x", "text/plain", {}},
+        {"scheme other than http(s)", "file:///etc/hostname", "text/plain", {}},
+        {"malformed address", "http://[::1/x", "text/plain", {}},
+        {"header injection in the content type", url("/echo"), "text/plain\r\nX-Evil: 1", {}},
+        {"header injection in a header", url("/echo"), "text/plain", {{"Idempotency-Key", "a\r\nX-Evil: 1"}}},
+        {"header name that is not a token", url("/echo"), "text/plain", {{"Idempotency Key", "a"}}},
+        {"empty header name", url("/echo"), "text/plain", {{"", "a"}}},
     };
     for (const auto& c : cases) {
         std::optional<HttpResponse> r;
-        client_->post(c.url, "body", c.contentType, 5, into(r));
+        client_->post(c.url, "body", c.contentType, c.headers, 5, into(r));
         EXPECT_FALSE(r.has_value()) << c.name;
         const HttpResponse got = await(r);
         EXPECT_FALSE(got.ok()) << c.name;
@@ -235,6 +242,108 @@ TEST_F(HttpClientTest, CompletionMayStartTheNextRequest) {
     const HttpResponse got = await(second);
     EXPECT_TRUE(first);
     EXPECT_EQ(got.body, "again");
+}
+
+// A server on a raw socket: it answers every GET (keeping the connection open) and closes
+// the connection of every POST right after reading it, without a byte of answer - as a server
+// does that acted on a request and then lost the connection.
+class DroppingServer {
+public:
+    DroppingServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(fd_, 8);
+        accept_ = std::thread([this] { acceptLoop(); });
+    }
+    ~DroppingServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        accept_.join();
+        std::lock_guard lock(mutex_);
+        for (int c : open_) ::shutdown(c, SHUT_RDWR);
+        for (auto& t : workers_) t.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+    int posts() const { return posts_; }
+    int connections() const { return connections_; }
+
+private:
+    void acceptLoop() {
+        while (!stop_) {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            ++connections_;
+            std::lock_guard lock(mutex_);
+            open_.push_back(c);
+            workers_.emplace_back([this, c] { serve(c); });
+        }
+    }
+    void serve(int c) {
+        std::string in;
+        char buf[4096];
+        for (;;) {
+            size_t end = in.find("\r\n\r\n");
+            while (end == std::string::npos) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) return;
+                in.append(buf, static_cast<size_t>(n));
+                end = in.find("\r\n\r\n");
+            }
+            const std::string head = in.substr(0, end);
+            size_t length = 0;
+            if (size_t p = head.find("Content-Length: "); p != std::string::npos) length = std::stoul(head.substr(p + 16));
+            while (in.size() < end + 4 + length) {
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) return;
+                in.append(buf, static_cast<size_t>(n));
+            }
+            in.erase(0, end + 4 + length);
+            if (head.rfind("POST", 0) == 0) {
+                ++posts_;
+                ::shutdown(c, SHUT_RDWR);
+                return;
+            }
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+            ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    int fd_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> posts_{0}, connections_{0};
+    std::thread accept_;
+    std::mutex mutex_;
+    std::vector<int> open_;
+    std::vector<std::thread> workers_;
+};
+
+TEST(HttpClientPost, IsNeverSentTwiceByTheClientItself) {
+    DroppingServer server;
+    CurlHttpClient client([] { return 0.0; });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        // A kept-alive connection first: libcurl would take it for the POST, find it closed
+        // without an answer, and send the POST again on a fresh one.
+        std::optional<HttpResponse> got, posted;
+        client.get(base + "/warm", 5, [&](const HttpResponse& r) { got = r; });
+        for (int i = 0; i < 4000 && !got; ++i) client.poll();
+        ASSERT_TRUE(got && got->ok()) << (got ? got->error : "no answer");
+        client.post(base + "/submit", "sealed body", "text/plain", {{"Idempotency-Key", "k"}}, 5,
+                    [&](const HttpResponse& r) { posted = r; });
+        for (int i = 0; i < 4000 && !posted; ++i) client.poll();
+        ASSERT_TRUE(posted);
+        EXPECT_FALSE(posted->ok());
+        EXPECT_EQ(posted->status, 0);
+        EXPECT_EQ(server.posts(), round) << "the server saw the POST once";
+    }
 }
 
 TEST(HttpClientLimits, AnswerLongerThanTheLimitFails) {

@@ -52,17 +52,17 @@ struct Played {
 };
 
 // Boots (unless told not to), then runs the steps; every step must succeed unless listed in
-// mayFail (indices into steps).
+// mayFail (indices into steps). Each run deals a new game unless told to play on (resume).
 Played play(Server& s, const std::string& dataDir, const std::vector<json>& steps, std::vector<size_t> mayFail = {},
-            bool boot = true) {
+            bool boot = true, bool resume = false) {
     std::vector<std::string> lines;
     const size_t offset = boot ? kBoot.size() : 0;
     if (boot)
         for (const json& c : kBoot) lines.push_back(c.dump());
     for (const json& c : steps) lines.push_back(c.dump());
-    // Every run deals a new game: these runs stand for later games, not a resumed one.
+    // Most runs stand for later games, not a resumed one.
     auto flags = s.flags();
-    flags.push_back("--no-resume");
+    if (!resume) flags.push_back("--no-resume");
     auto r = runQuintile(dataDir, lines, flags);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     Played p;
@@ -111,19 +111,26 @@ TEST(CashOnBoardEndToEnd, ANewInstallationGetsTheTwoFreeCardsOnItsFirstTwoTapsAn
     Played first = play(s, d.path,
                         {setBoard(kSpaced), tap(0, 0), advance(0.9), kState, advance(0.2), kState,
                          untilPopup("PopupCardReward"), click("PopupCardReward/ButtonCollect"), advance(2.5),
-                         click("TouchReceiver"), advance(1), untilIdle(), tap(0, 1), advance(1.1), kState,
+                         click("TouchReceiver"), advance(1), kState,
+                         // The free card's tutorial leads to the PayPal cash-out list, and closing it
+                         // to the 24-hour menu tutorial and then the PayPal 24-hour redeem.
+                         click("PopupCashOut/ButtonClose"), advance(2.5), click("Tutorial24hMenu/TouchReceiver"), advance(1),
+                         kState, click("PopupRedeem24h/ButtonClose"), advance(1),
+                         untilIdle(), tap(0, 1), advance(1.1), kState,
                          untilPopup("PopupCardReward"), click("PopupCardReward/ButtonCollect"), advance(2.5), kState,
                          {{"cmd", "texts"}, {"under", "CashGroup"}}});
     EXPECT_TRUE(popups(first.at(3)).empty()) << "not before 1 s";
     EXPECT_EQ(popups(first.at(5)), std::vector<std::string>{"PopupCardReward"});
+    EXPECT_EQ(popups(first.at(11)), std::vector<std::string>{"PopupCashOut"});
+    EXPECT_EQ(popups(first.at(16)), std::vector<std::string>{"PopupRedeem24h"});
     EXPECT_EQ(first.asked("FreePP"), 1);
     EXPECT_EQ(first.asked("FreeAM"), 1);
-    EXPECT_DOUBLE_EQ(cash(first.at(14), "Amazon"), 0.5);
-    const json& end = first.at(18);
+    EXPECT_DOUBLE_EQ(cash(first.at(22), "Amazon"), 0.5);
+    const json& end = first.at(26);
     EXPECT_DOUBLE_EQ(cash(end, "PayPal"), 0.5);
     EXPECT_DOUBLE_EQ(cash(end, "Amazon"), 0.5);
-    EXPECT_EQ(first.at(19)["texts"]["TextValue"], "$0.50");
-    EXPECT_EQ(first.at(19)["texts"]["TextValue#2"], "$0.50");
+    EXPECT_EQ(first.at(27)["texts"]["TextValue"], "$0.50");
+    EXPECT_EQ(first.at(27)["texts"]["TextValue#2"], "$0.50");
 
     Played next = play(s, d.path, {setBoard(kSpaced), tap(0, 0), untilIdle(), tap(0, 1), advance(1.5), kState});
     EXPECT_TRUE(popups(next.last()).empty());
@@ -131,6 +138,22 @@ TEST(CashOnBoardEndToEnd, ANewInstallationGetsTheTwoFreeCardsOnItsFirstTwoTapsAn
     EXPECT_EQ(next.asked("FreeAM"), 1);
     EXPECT_DOUBLE_EQ(cash(next.last(), "PayPal"), 0.5) << "what the engine credited, nothing more";
     EXPECT_DOUBLE_EQ(cash(next.last(), "Amazon"), 0.5);
+}
+
+TEST(CashOnBoardEndToEnd, AResumedGameGoesOnWithItsTapCountAndRaisesNoFreeCardAgain) {
+    Server s;
+    TempDir d;
+    Played first = play(s, d.path, {setBoard(kSpaced), tap(0, 0), untilIdle(), advance(1.1), kState}, {}, true, true);
+    EXPECT_EQ(first.asked("FreePP"), 1);
+    EXPECT_EQ(popups(first.last()), std::vector<std::string>{"PopupCardReward"});
+
+    // Closed with the card still up: the next start plays on after the first tap.
+    Played next = play(s, d.path, {kState, tap(0, 1), advance(1.1), kState}, {}, true, true);
+    EXPECT_TRUE(next.at(0)["board"]["resumed"].get<bool>());
+    EXPECT_EQ(next.at(0)["board"]["swapCount"], 1);
+    EXPECT_EQ(next.last()["board"]["swapCount"], 2);
+    EXPECT_EQ(next.asked("FreePP"), 1) << "the first tap's card is not raised again";
+    EXPECT_EQ(next.asked("FreeAM"), 1) << "this was the game's second tap";
 }
 
 // The first tap's free PayPal card under a profile that offers it with the given pick condition.

@@ -103,12 +103,8 @@ TEST(RewardEndToEnd, EveryInjectedFaultLeavesTheGameRunning) {
         for (auto& a : r.answers) EXPECT_TRUE(a.value("ok", false)) << a.dump();
         json st = r.answers.back();
         // Three attempts of at most 15 s, 10 s apart, all fit in the 80 s: the engine has decided.
-        // A dropped connection may be retried by the transport on a fresh one, so it may open.
-        if (std::string(kind) == "drop") {
-            EXPECT_NE(st["rdm"]["status"], "INITING");
-        } else {
-            EXPECT_EQ(st["rdm"]["status"], "RDM_CLOSE");
-        }
+        // The transport never sends a POST again on its own, so a dropped one stays dropped.
+        EXPECT_EQ(st["rdm"]["status"], "RDM_CLOSE");
         EXPECT_EQ(st["rdm"]["cash"]["PayPal"], 0.0);
         EXPECT_EQ(st["scene"], "Game");
         s.admin("/admin/reset", json::object());

@@ -44,12 +44,16 @@ struct Server {
         auto r = c.Post(path.c_str(), body.dump(), "application/json");
         return r ? json::parse(r->body, nullptr, false) : json();
     }
-    json requests() {
+    json adminGet(const std::string& path) {
         httplib::Client c("127.0.0.1", server->port());
-        auto r = c.Get("/admin/requests");
+        auto r = c.Get(path.c_str());
         return r ? json::parse(r->body, nullptr, false) : json();
     }
+    json requests() { return adminGet("/admin/requests"); }
     size_t configRequests() { return requests()["config"].size(); }
+    size_t submitRequests() { return requests()["submit"].size(); }
+    // Every stored redeem row.
+    json redeems() { return adminGet("/admin/redeems")["redeems"]; }
     std::vector<std::string> flags() const { return {"--reward-server", url(), "--reward-key", kKey, "--seed", "11"}; }
 };
 

@@ -10,12 +10,12 @@
 #include <random>
 #include <thread>
 
-#include "GameProcess.h"
+#include "support/GameProcess.h"
 #include "board/BoardRules.h"
 #include "support/Quintile.h"
 
 using nlohmann::json;
-using resumetest::GameProcess;
+using testsupport::GameProcess;
 using testsupport::TempDir;
 
 namespace {
@@ -94,41 +94,47 @@ protected:
     std::string errPath(const std::string& name) const { return logs.path + "/" + name + ".txt"; }
 };
 
-TEST_F(ResumeEndToEnd, QuitAndStartAgainPlaysOnAndTheNextTapGivesWhatItWouldHaveWithoutTheRestart) {
+TEST_F(ResumeEndToEnd, QuitAndStartAgainPlaysOnAndTheNextTapsGiveWhatTheyWouldHaveWithoutTheRestart) {
     TempDir other;
     prepare(dir.path);
     prepare(other.path);
     std::mt19937 rng(5);
-    std::vector<std::string> turns;  // chosen on the uninterrupted game, replayed on the other
-    json before, after;
+    constexpr int kTurns = 9, kQuitAfter = 5;
+    // Chosen on the uninterrupted game, each with the board after it; replayed on the other.
+    std::vector<std::vector<std::string>> turns;
+    std::vector<json> boards;
     {
         GameProcess g(dir.path, errPath("uninterrupted"), flagsFor(7));
         g.ask(kClock);
         ASSERT_TRUE(g.ask(kUntilIdle)["ok"].get<bool>());
         json board = g.ask(kState)["board"];
-        for (int t = 0; t < 7; ++t) {
-            if (t == 5) turns.push_back(cmd({{"cmd", "queue_drops"}, {"numbers", {3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2}}}));
+        for (int t = 0; t < kTurns && board["life"].get<int>() > 1; ++t) {
+            std::vector<std::string> turn;
+            // Drops queued by a script outlive the quit; the turns after it draw the rest.
+            if (t == kQuitAfter) turn.push_back(cmd({{"cmd", "queue_drops"}, {"numbers", {3, 1, 2, 3}}}));
             const board::Place p = pickTap(board, rng);
-            turns.push_back(tapAt(p.row, p.col));
-            turns.push_back(kUntilIdle);
-            for (size_t i = turns.size() - (t == 5 ? 3 : 2); i < turns.size(); ++i) {
-                const json a = g.ask(turns[i]);
-                ASSERT_TRUE(a["ok"].get<bool>()) << turns[i] << " " << a.dump() << " on " << board.dump();
-            }
+            turn.push_back(tapAt(p.row, p.col));
+            turn.push_back(kUntilIdle);
+            for (const auto& line : turn) ASSERT_TRUE(g.ask(line)["ok"].get<bool>()) << line << " on " << board.dump();
             board = g.ask(kState)["board"];
-            if (t == 5) before = board;
+            turns.push_back(turn);
+            boards.push_back(board);
         }
-        after = board;
         EXPECT_EQ(g.finish(), 0);
     }
-    ASSERT_GT(before["life"].get<int>(), 0);
+    ASSERT_EQ(turns.size(), static_cast<size_t>(kTurns));
 
+    auto play = [&](GameProcess& g, int from, int to) {
+        for (int t = from; t < to; ++t) {
+            for (const auto& line : turns[t]) ASSERT_TRUE(g.ask(line)["ok"].get<bool>());
+            EXPECT_EQ(gameOf(g.ask(kState)["board"]), gameOf(boards[t])) << "turn " << t;
+        }
+    };
     {
         GameProcess g(other.path, errPath("before-quit"), flagsFor(7));
         g.ask(kClock);
         ASSERT_TRUE(g.ask(kUntilIdle)["ok"].get<bool>());
-        for (size_t i = 0; i + 2 < turns.size(); ++i) ASSERT_TRUE(g.ask(turns[i])["ok"].get<bool>());
-        EXPECT_EQ(gameOf(g.ask(kState)["board"]), gameOf(before));
+        play(g, 0, kQuitAfter + 1);
         EXPECT_TRUE(g.ask(cmd({{"cmd", "quit"}}))["ok"].get<bool>());
         EXPECT_EQ(g.finish(), 0);
     }
@@ -137,10 +143,8 @@ TEST_F(ResumeEndToEnd, QuitAndStartAgainPlaysOnAndTheNextTapGivesWhatItWouldHave
     ASSERT_TRUE(g.ask(kUntilIdle)["ok"].get<bool>());
     const json resumed = g.ask(kState)["board"];
     EXPECT_TRUE(resumed["resumed"].get<bool>());
-    EXPECT_EQ(gameOf(resumed), gameOf(before)) << "the same numbers, score, lives, multiplier and spawn range";
-    ASSERT_TRUE(g.ask(turns[turns.size() - 2])["ok"].get<bool>());
-    ASSERT_TRUE(g.ask(kUntilIdle)["ok"].get<bool>());
-    EXPECT_EQ(gameOf(g.ask(kState)["board"]), gameOf(after)) << "the next tap, as without the restart";
+    EXPECT_EQ(gameOf(resumed), gameOf(boards[kQuitAfter])) << "the same numbers, score, lives, multiplier and spawn range";
+    play(g, kQuitAfter + 1, kTurns);  // the next taps, as without the restart
     EXPECT_EQ(g.finish(), 0);
 }
 

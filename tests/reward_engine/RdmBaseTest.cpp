@@ -96,3 +96,24 @@ TEST_F(RdmBaseFiles, SaveFileReplacesTheWholeFile) {
     EXPECT_EQ(RdmBase::LoadFile("f.dat"), "second");
     EXPECT_FALSE(RdmBase::LoadFile("missing.dat"));
 }
+
+TEST(RdmBaseText, TheServerAddressIsHttpsOrLoopback) {
+    for (const char* good : {"https://rewards.example.com", "HTTPS://rewards.example.com:8443/api", "https://10.0.0.7",
+                             "http://127.0.0.1:8765", "http://127.8.9.10", "http://localhost:80", "http://LOCALHOST",
+                             "http://[::1]:9000", "http://127.0.0.1/base"})
+        EXPECT_TRUE(RdmBase::IsAllowedServerAddress(good)) << good;
+    for (const char* bad : {"http://rewards.example.com", "http://10.0.0.7:80", "http://127.0.0.1.example.com",
+                            "http://127.0.0.1@rewards.example.com", "https://user@rewards.example.com",
+                            "http://localhost.example.com", "http://128.0.0.1", "http://127.0.0.256", "http://127.0.0",
+                            "http://[::2]", "http://127.0.0.1:80x", "ftp://127.0.0.1", "rewards.example.com", "https://",
+                            "file:///tmp/x"})
+        EXPECT_FALSE(RdmBase::IsAllowedServerAddress(bad)) << bad;
+}
+
+TEST_F(RdmBaseFiles, AnAddressInTheClearIsNeverUsed) {
+    ts.services.settings.rewardServerUrl = "http://rewards.example.com/";
+    EXPECT_EQ(RdmApi::CASH_URL(), "");
+    EXPECT_EQ(RdmApi::RULE_URL(), "");
+    ts.services.settings.rewardServerUrl = "https://rewards.example.com/";
+    EXPECT_EQ(RdmApi::CASH_URL(), "https://rewards.example.com/submitV2_1");
+}

@@ -35,6 +35,12 @@ public:
         std::string method, url, body, contentType;
         double timeout = 0;
         double sentAt = 0;
+        Headers headers;
+        std::string header(const std::string& name) const {
+            for (const auto& [n, v] : headers)
+                if (n == name) return v;
+            return "";
+        }
     };
     // nullopt keeps the request pending (answer it later with answer()).
     using Responder = std::function<std::optional<platform::HttpResponse>(const Request&)>;
@@ -42,12 +48,13 @@ public:
     std::deque<Request> requests;  // every request ever made
     int cancelled = 0;
 
-    int post(const std::string& url, const std::string& body, const std::string& contentType, double timeout,
-             Done done) override {
-        return add("POST", url, body, contentType, timeout, std::move(done));
+    using HttpClient::post;
+    int post(const std::string& url, const std::string& body, const std::string& contentType, const Headers& headers,
+             double timeout, Done done) override {
+        return add("POST", url, body, contentType, headers, timeout, std::move(done));
     }
     int get(const std::string& url, double timeout, Done done) override {
-        return add("GET", url, "", "", timeout, std::move(done));
+        return add("GET", url, "", "", {}, timeout, std::move(done));
     }
     void cancel(int id) override {
         if (pending_.erase(id)) ++cancelled;
@@ -75,10 +82,10 @@ public:
 
 private:
     int add(const char* method, const std::string& url, const std::string& body, const std::string& type,
-            double timeout, Done done) {
+            const Headers& headers, double timeout, Done done) {
         int id = next_++;
         auto* w = engine::World::currentOrNull();
-        requests.push_back({id, method, url, body, type, timeout, w ? w->time().realtimeSinceStartup : 0});
+        requests.push_back({id, method, url, body, type, timeout, w ? w->time().realtimeSinceStartup : 0, headers});
         pending_[id] = std::move(done);
         return id;
     }
@@ -181,6 +188,7 @@ protected:
         poller = w.addPoller([this] { http.poll(); });
     }
     ~RdmFixture() override {
+        RdmApi::SetRedeemSettledListener(nullptr);
         RdmSdk::Destroy();
         ServerTimeHelper::reset();
         w.removePoller(poller);

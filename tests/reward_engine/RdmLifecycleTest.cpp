@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +34,10 @@ protected:
 }  // namespace
 
 TEST_F(RdmLifecycle, OpensFromTheServerAndStoresItsAnswer) {
+    namespace fs = std::filesystem;
+    const std::string copy = dir.path + "/" + RdmConfigManager::fileName;
+    writeStoredCopy("an older copy, readable by everyone");
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(RdmApi::GetRdmStatus(), RdmStatus::NOT_INIT);
     init();
     EXPECT_EQ(RdmApi::GetRdmStatus(), RdmStatus::INITING);
@@ -41,6 +46,7 @@ TEST_F(RdmLifecycle, OpensFromTheServerAndStoresItsAnswer) {
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(storedCopy(), PROFILE);
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(RdmApi::GetAllCurrency(), (std::vector<std::string>{"PayPal", "Amazon"}));
 
     auto posts = configPosts();
@@ -242,16 +248,39 @@ TEST_F(RdmLifecycle, CollectAnswersAndCreditsThroughTheFacade) {
     EXPECT_NEAR(RdmApi::GetCash("PayPal"), 2 * r.value + 0.02, 1e-12);
 }
 
+TEST_F(RdmLifecycle, AnswersFollowTheProcessSeedAndTheQuestionsAloneNotOtherDraws) {
+    // The board, the effects and the engine share one process seed; the engine's answers must
+    // not move when something else draws between two questions (a replay or the economy
+    // simulator asks the same questions and must get the same amounts).
+    auto answers = [&](uint64_t seed, int drawsBetween) {
+        RdmSdk::Destroy();
+        w.random().reseed(seed);
+        EXPECT_EQ(start(), RdmStatus::RDM_OPEN);
+        std::vector<std::string> out;
+        for (int i = 0; i < 5; ++i) {
+            for (int d = 0; d < drawsBetween; ++d) w.random().next();
+            const CanShowResult r = RdmApi::ShowCollectWithEvent("PayPal", "ComboPP");
+            out.push_back(r.canShow ? RdmBase::DoubleToString(r.value) : r.reason);
+        }
+        return out;
+    };
+    const auto quiet = answers(7, 0);
+    EXPECT_EQ(answers(7, 3), quiet);
+    EXPECT_NE(answers(8, 0), quiet);
+}
+
 TEST_F(RdmLifecycle, TheDriverSnapshotShowsTheEngine) {
     registerRewardEngineDriver();
     app::LineSource lines(std::make_unique<std::istringstream>());  // its reader thread owns the stream
     std::ostringstream out;
     app::Driver driver(lines, out, {});
     EXPECT_EQ(driver.snapshot()["rdm"].dump(),
-              R"({"status":"NOT_INIT","enabled":false,"cash":{"PayPal":0.0,"Amazon":0.0},"showAdNumber":0})");
+              R"({"status":"NOT_INIT","enabled":false,"cash":{"PayPal":0.0,"Amazon":0.0},"showAdNumber":0,)"
+              R"("pending":null,"lastRedeem":null})");
     ASSERT_EQ(start(), RdmStatus::RDM_OPEN);
     RdmApi::AddCashWithType(CoinRuleType::Fixed, "PayPal", 1.5);
     RdmApi::IncShowAdNumber();
     EXPECT_EQ(driver.snapshot()["rdm"].dump(),
-              R"({"status":"RDM_OPEN","enabled":false,"cash":{"PayPal":1.5,"Amazon":0.0},"showAdNumber":1})");
+              R"({"status":"RDM_OPEN","enabled":false,"cash":{"PayPal":1.5,"Amazon":0.0},"showAdNumber":1,)"
+              R"("pending":null,"lastRedeem":null})");
 }

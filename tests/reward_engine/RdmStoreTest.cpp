@@ -1,8 +1,11 @@
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/store/SqlitePrefStore.h"
+#include "reward_engine/CanShowResult.h"
 #include "reward_engine/RdmAchievementManager.h"
 #include "reward_engine/RdmApi.h"
 #include "reward_engine/RdmFakes.h"
@@ -160,4 +163,43 @@ TEST_F(RdmStoreTest, ActiveDaysCountEachNewServerDateOnce) {
     run(0.1);
     EXPECT_EQ(RdmApi::GetDayActive(), 3) << "no server time, no day";
     EXPECT_EQ(am().GetOpenTimes(), 5);
+}
+
+// Each write is read back from a second handle on the same database, as the next run after a
+// kill right behind the call would read it.
+TEST_F(RdmStoreTest, CashGatingWritesAreSavedBeforeTheyReturn) {
+    const std::string db = dir.path + "/prefs.db";
+    auto plain = platform::SqlitePrefStore::open(db, nullptr);
+    ASSERT_TRUE(plain);
+    ts.services.plain = plain.get();
+    RdmSdk::Create();
+    CanShowResult award;
+    award.canShow = true;
+    award.currency = "PayPal";
+    award.value = 0.25;
+    award.coinRuleType = CoinRuleType::Fixed;
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"watched ad through the facade", [] { RdmApi::IncShowAdNumber(); }, "RDM_show_ad_number", "1"},
+        {"watched ad on the engine object", [this] { am().IncShowAdNumber(); }, "RDM_show_ad_number", "2"},
+        {"level", [] { RdmApi::SetLevel(4); }, "RDM_cp_level", "4"},
+        {"stage", [] { RdmApi::SetTollgate(6); }, "RDM_cp_tollgate", "6"},
+        {"credit", [] { RdmApi::AddCashWithType(CoinRuleType::Fixed, "PayPal", 1.5); }, "RDM_cash_amount_PayPal", "1.5"},
+        {"collect", [&] { RdmApi::CollectCash(award); }, "RDM_cash_amount_PayPal", "1.75"},
+        {"cleared balance", [this] { am().ClearCash("PayPal"); }, "RDM_cash_amount_PayPal", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        auto after = platform::SqlitePrefStore::open(db, nullptr);
+        ASSERT_TRUE(after);
+        auto v = after->get(c.key);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->type == platform::PrefType::Int ? std::to_string(v->i) : v->s, c.value);
+    }
+    ts.services.plain = &ts.plain;
 }

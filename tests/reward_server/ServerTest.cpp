@@ -13,6 +13,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -128,8 +130,16 @@ protected:
 
     fs::path db() const { return dir_ / "redeem.db"; }
 
-    httplib::Result post(const std::string& path, const std::string& body) { return client_->Post(path.c_str(), body, "text/plain"); }
-    httplib::Result postSealed(const std::string& path, const Json& doc) { return post(path, seal(doc.dump())); }
+    // A redeem gets a request id of its own unless one is given.
+    httplib::Result post(const std::string& path, const std::string& body, std::string requestId = "") {
+        httplib::Headers headers;
+        if (path == "/submitV2_1" && requestId.empty()) requestId = "test-request-" + std::to_string(++requests_);
+        if (!requestId.empty()) headers.emplace("Idempotency-Key", requestId);
+        return client_->Post(path.c_str(), headers, body, "text/plain");
+    }
+    httplib::Result postSealed(const std::string& path, const Json& doc, const std::string& requestId = "") {
+        return post(path, seal(doc.dump()), requestId);
+    }
 
     Json admin(const std::string& path, const Json& body, int expectStatus = 200) {
         auto r = client_->Post(path.c_str(), body.dump(), "application/json");
@@ -146,8 +156,8 @@ protected:
     }
 
     // The decrypted answer of one exchange, or nothing.
-    std::optional<std::string> exchange(const std::string& path, const Json& doc) {
-        auto r = postSealed(path, doc);
+    std::optional<std::string> exchange(const std::string& path, const Json& doc, const std::string& requestId = "") {
+        auto r = postSealed(path, doc, requestId);
         if (!r || r->status != 200) return std::nullopt;
         return unseal(r->body);
     }
@@ -155,6 +165,7 @@ protected:
     fs::path dir_;
     std::unique_ptr<RewardServer> server_;
     std::unique_ptr<httplib::Client> client_;
+    int requests_ = 0;
 };
 
 TEST_F(ServerTest, ConfigAnswersTheProfileSealedWithTheKey) {
@@ -291,6 +302,155 @@ TEST_F(ServerTest, RedeemsSurviveARestartAndIdsGoOn) {
     const auto rows = storedRows(db());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].account, "before@example.com");
+}
+
+TEST_F(ServerTest, ARepeatedRequestIdIsAnsweredWithTheFirstAnswerAndNoNewRow) {
+    admin("/admin/clock", {{"timestamp", 1700000000}});
+    auto first = exchange("/submitV2_1", submitRequest("one@example.com"), "id-accepted-0001");
+    ASSERT_TRUE(first);
+    admin("/admin/clock", {{"timestamp", 1700000500}});
+    admin("/admin/redeem_policy", {{"accept", false}, {"message", "closed now"}});
+    // The same id again, even with another body: the first answer, from its row.
+    auto again = exchange("/submitV2_1", submitRequest("one@example.com"), "id-accepted-0001");
+    auto other = exchange("/submitV2_1", submitRequest("forged@example.com", 500, 10), "id-accepted-0001");
+    ASSERT_TRUE(again && other);
+    EXPECT_EQ(*first, R"({"isSuccess":true,"data":{"reviewId":"rv1","timestamp":1700000000}})");
+    EXPECT_EQ(*again, *first);
+    EXPECT_EQ(*other, *first);
+
+    // A refusal is repeated as well, even once the policy accepts again.
+    auto refused = exchange("/submitV2_1", submitRequest("two@example.com"), "id-refused-00002");
+    admin("/admin/redeem_policy", {{"accept", true}});
+    auto refusedAgain = exchange("/submitV2_1", submitRequest("two@example.com"), "id-refused-00002");
+    ASSERT_TRUE(refused && refusedAgain);
+    EXPECT_EQ(*refused, R"({"isSuccess":false,"msg":"closed now"})");
+    EXPECT_EQ(*refusedAgain, *refused);
+
+    // The first copy handled and its connection dropped: the client's repeat gets its answer.
+    admin("/admin/fault", {{"kind", "drop"}, {"path", "/submitV2_1"}});
+    EXPECT_FALSE(postSealed("/submitV2_1", submitRequest("three@example.com"), "id-dropped-00003"));
+    auto afterDrop = exchange("/submitV2_1", submitRequest("three@example.com"), "id-dropped-00003");
+    ASSERT_TRUE(afterDrop);
+    EXPECT_EQ(Json::parse(*afterDrop)["data"]["reviewId"], "rv3");
+
+    const auto rows = storedRows(db());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].account, "one@example.com");
+    const Json listed = adminGet("/admin/redeems");
+    ASSERT_EQ(listed["redeems"].size(), 3u);
+    EXPECT_EQ(listed["redeems"][0]["requestId"], "id-accepted-0001");
+    EXPECT_EQ(listed["redeems"][1]["requestId"], "id-refused-00002");
+    EXPECT_EQ(listed["redeems"][2]["requestId"], "id-dropped-00003");
+    const Json submits = adminGet("/admin/requests")["submit"];
+    ASSERT_EQ(submits.size(), 7u);
+    EXPECT_FALSE(submits[0]["replayed"].get<bool>());
+    EXPECT_TRUE(submits[1]["replayed"].get<bool>());
+    EXPECT_TRUE(submits[2]["replayed"].get<bool>());
+    EXPECT_EQ(submits[1]["requestId"], "id-accepted-0001");
+}
+
+TEST_F(ServerTest, CopiesOfOneRequestArrivingTogetherMakeOneRow) {
+    std::vector<std::thread> threads;
+    std::vector<std::optional<std::string>> answers(8);
+    for (size_t i = 0; i < answers.size(); ++i)
+        threads.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", server_->port());
+            auto r = c.Post("/submitV2_1", {{"Idempotency-Key", "id-concurrent-01"}}, seal(submitRequest("c@example.com").dump()),
+                            "text/plain");
+            if (r && r->status == 200) answers[i] = unseal(r->body);
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(storedRows(db()).size(), 1u);
+    for (const auto& a : answers) {
+        ASSERT_TRUE(a);
+        EXPECT_EQ(Json::parse(*a)["data"]["reviewId"], "rv1");
+    }
+}
+
+TEST_F(ServerTest, RedeemsAreCheckedAgainstTheServedProfile) {
+    auto item = [](const char* currency, const char* name, double value, double amount) {
+        Json j = submitRequest("p@example.com", amount, value);
+        j["cashInfo"]["itemCurrency"] = currency;
+        j["cashInfo"]["itemName"] = name;
+        return j;
+    };
+    struct Case {
+        const char* name;
+        Json request;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {"a served item", item("PayPal", "PayPal10", 10, 12.5), nullptr},
+        {"an amount just covering it", item("Amazon", "Amazon25", 25, 25), nullptr},
+        {"the whole balance", item("Amazon", "AllAmount", 3.2, 3.2), nullptr},
+        {"a forged amount", item("PayPal", "PayPal200", 200, 0.01), "the balance does not cover the item"},
+        {"the whole balance above the amount", item("PayPal", "AllAmount", 5, 4), "the balance does not cover the item"},
+        {"an unknown item", item("PayPal", "PayPal1000", 1000, 5000), "unknown item"},
+        {"an item at another value", item("PayPal", "PayPal10", 1, 12.5), "unknown item"},
+        {"an item of the other currency", item("PayPal", "Amazon25", 25, 30), "unknown item"},
+        {"an unknown currency", item("Bitcoin", "PayPal10", 10, 12.5), "unknown currency"},
+        {"a value of 0", item("PayPal", "AllAmount", 0, 0), "the item's value must be above 0"},
+        {"a value below 0", item("PayPal", "AllAmount", -5, 1), "the item's value must be above 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = exchange("/submitV2_1", c.request);
+        ASSERT_TRUE(answer);
+        Json a = Json::parse(*answer);
+        EXPECT_EQ(a["isSuccess"].get<bool>(), c.refusal == nullptr) << *answer;
+        if (c.refusal) {
+            EXPECT_EQ(a["msg"], c.refusal);
+        }
+    }
+    const auto rows = storedRows(db());
+    ASSERT_EQ(rows.size(), std::size(cases)) << "refusals are stored too, so their ids repeat them";
+    EXPECT_EQ(rows[3].message, "the balance does not cover the item");
+    EXPECT_FALSE(rows[3].accepted);
+
+    admin("/admin/profile", {{"name", "closed"}});
+    auto closed = exchange("/submitV2_1", submitRequest("p@example.com"));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*closed, R"({"isSuccess":false,"msg":"unknown currency"})");
+}
+
+TEST_F(ServerTest, ARedeemWithoutAUsableRequestIdIsRefusedAndNotStored) {
+    const std::string body = seal(submitRequest("n@example.com").dump());
+    for (const char* id : {"", "short", "has space in it", "quote\"in-it-x", "ünicode-id-123"}) {
+        SCOPED_TRACE(id);
+        httplib::Headers headers;
+        if (*id) headers.emplace("Idempotency-Key", id);
+        auto r = client_->Post("/submitV2_1", headers, body, "text/plain");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(unseal(r->body), R"({"isSuccess":false,"msg":"the request has no valid Idempotency-Key"})");
+    }
+    EXPECT_TRUE(storedRows(db()).empty());
+}
+
+TEST_F(ServerTest, ADatabaseFromBeforeRequestIdsGainsTheColumn) {
+    client_.reset();
+    server_->stop();
+    server_.reset();
+    fs::remove(db());
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h,
+                           "CREATE TABLE redeem_requests (id INTEGER PRIMARY KEY AUTOINCREMENT, received_at INTEGER NOT NULL,"
+                           " item_currency TEXT NOT NULL, item_name TEXT NOT NULL, item_value REAL NOT NULL, amount REAL NOT NULL,"
+                           " account TEXT NOT NULL, email TEXT NOT NULL, body TEXT NOT NULL, accepted INTEGER NOT NULL,"
+                           " review_id TEXT UNIQUE, message TEXT NOT NULL, answer_fault TEXT NOT NULL);"
+                           "INSERT INTO redeem_requests VALUES (1, 5, 'PayPal', 'PayPal10', 10, 12, 'old@example.com',"
+                           " 'old@example.com', '{}', 1, 'rv1', '', '');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+    startServer();
+    auto next = exchange("/submitV2_1", submitRequest("new@example.com"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(Json::parse(*next)["data"]["reviewId"], "rv2");
+    const Json listed = adminGet("/admin/redeems");
+    ASSERT_EQ(listed["redeems"].size(), 2u);
+    EXPECT_TRUE(listed["redeems"][0]["requestId"].is_null());
+    EXPECT_EQ(listed["redeems"][1]["requestId"], "test-request-1");
 }
 
 TEST_F(ServerTest, TimestampIsPlainJsonInMillisecondsOfTheServerClock) {

@@ -49,7 +49,7 @@ class AntialiasPixels : public SdlWindowTest, public ::testing::WithParamInterfa
 TEST_P(AntialiasPixels, OutlinesRampFromFullToNothing) {
     platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
     SdlRenderer r(r_, fonts);
-    r.setKeepPrefixes(false);
+    r.setKeepLayers(false);
     const std::vector<Uint32> px = frame([&] {
         r.beginFrame();
         GetParam().draw(r);
@@ -91,7 +91,7 @@ using AntialiasSeams = SdlWindowTest;
 TEST_F(AntialiasSeams, TheTrianglesOfAShapeJoinWithoutSeams) {
     platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
     SdlRenderer r(r_, fonts);
-    r.setKeepPrefixes(false);
+    r.setKeepLayers(false);
     const float radius = 400;
     const std::vector<Vec2> tris = fan(24, radius);
     const std::vector<Uint32> px = frame([&] {

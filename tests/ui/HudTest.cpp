@@ -120,8 +120,9 @@ TEST_F(HudTest, TheBlastDimFadesInAndOut) {
 }
 
 TEST_F(HudTest, The24HourButtonNeedsTheGateAndItsEvent) {
+    ui::links().is24hEventVisible = [] { return false; };
     hud->setupButton24hEvent(true);
-    EXPECT_FALSE(hud->button24hEvent->activeSelf()) << "no 24-hour redeem known yet";
+    EXPECT_FALSE(hud->button24hEvent->activeSelf()) << "the 24-hour redeem is over";
     ui::links().is24hEventVisible = [] { return true; };
     hud->setupButton24hEvent(true);
     EXPECT_TRUE(hud->button24hEvent->activeSelf());
@@ -141,10 +142,13 @@ TEST_F(HudTest, TheCashPiecesAndTheDailyRewardShowOnlyWithTheGateOpen) {
     EXPECT_EQ(shown(), std::vector<bool>(3, false));
 }
 
-TEST_F(HudTest, ButtonsOpenTheirPopupsOrSayWhatIsComing) {
+TEST_F(HudTest, ButtonsOpenTheirPopups) {
     hud->setupForRdm(true);  // the daily reward is a cash feature
     ASSERT_TRUE(click("ButtonDailyReward"));
-    EXPECT_EQ(toastText(), "Coming soon!");
+    EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupDailyReward"});
+    seconds(0.6f);
+    ASSERT_TRUE(click("PopupDailyReward/ButtonClose"));
+    seconds(1.f);
     ASSERT_TRUE(click("UIDirectorDiamond"));
     EXPECT_EQ(Popup::activePopups(), std::vector<std::string>{"PopupDiamondStore"});
     seconds(0.6f);

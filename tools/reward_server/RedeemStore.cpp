@@ -31,7 +31,31 @@ constexpr const char* kSchema =
     " accepted INTEGER NOT NULL,"
     " review_id TEXT UNIQUE,"
     " message TEXT NOT NULL,"
-    " answer_fault TEXT NOT NULL)";
+    " answer_fault TEXT NOT NULL,"
+    " request_id TEXT)";
+
+constexpr const char* kColumns =
+    "id, received_at, item_currency, item_name, item_value, amount, account, email, body, accepted, review_id, message,"
+    " answer_fault, request_id";
+
+RedeemRecord rowOf(const Statement& q) {
+    RedeemRecord r;
+    r.id = sqlite3_column_int64(q.s, 0);
+    r.receivedAt = sqlite3_column_int64(q.s, 1);
+    r.itemCurrency = q.columnText(2);
+    r.itemName = q.columnText(3);
+    r.itemValue = sqlite3_column_double(q.s, 4);
+    r.amount = sqlite3_column_double(q.s, 5);
+    r.account = q.columnText(6);
+    r.email = q.columnText(7);
+    r.body = q.columnText(8);
+    r.accepted = sqlite3_column_int(q.s, 9) != 0;
+    r.reviewId = q.columnText(10);
+    r.message = q.columnText(11);
+    r.answerFault = q.columnText(12);
+    r.requestId = q.columnText(13);
+    return r;
+}
 
 }  // namespace
 
@@ -45,25 +69,55 @@ std::unique_ptr<RedeemStore> RedeemStore::open(const std::string& path, std::str
     }
     sqlite3_busy_timeout(db, 2000);
     std::unique_ptr<RedeemStore> store(new RedeemStore(db));
-    if (!store->exec(kSchema)) {
+    if (!store->exec(kSchema) || !store->migrate()) {
         if (error) *error = std::string("cannot create the table: ") + sqlite3_errmsg(db);
         return nullptr;
     }
     return store;
 }
 
+// Tables made before request ids existed get the column; their rows keep no id (NULLs do not
+// collide in a unique index).
+bool RedeemStore::migrate() {
+    bool hasColumn = false;
+    {
+        Statement q(db_, "PRAGMA table_info(redeem_requests)");
+        if (!q) return false;
+        while (sqlite3_step(q.s) == SQLITE_ROW)
+            if (q.columnText(1) == "request_id") hasColumn = true;
+    }
+    if (!hasColumn && !exec("ALTER TABLE redeem_requests ADD COLUMN request_id TEXT")) return false;
+    return exec("CREATE UNIQUE INDEX IF NOT EXISTS redeem_requests_request_id ON redeem_requests (request_id)");
+}
+
+std::optional<RedeemRecord> RedeemStore::findByRequestId(const std::string& requestId) const {
+    Statement q(db_, (std::string("SELECT ") + kColumns + " FROM redeem_requests WHERE request_id = ?1").c_str());
+    if (!q) return std::nullopt;
+    q.text(1, requestId);
+    if (sqlite3_step(q.s) != SQLITE_ROW) return std::nullopt;
+    return rowOf(q);
+}
+
 RedeemStore::~RedeemStore() { sqlite3_close(db_); }
 
 bool RedeemStore::exec(const char* sql) const { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-std::optional<RedeemRecord> RedeemStore::add(RedeemRecord r) {
+std::optional<RedeemRecord> RedeemStore::add(RedeemRecord r, bool* replayed) {
     std::lock_guard lock(mutex_);
+    if (replayed) *replayed = false;
     if (!exec("BEGIN IMMEDIATE")) return std::nullopt;
+    // The lookup and the insert are one transaction: two copies of a request never make two rows.
+    if (auto first = findByRequestId(r.requestId)) {
+        exec("COMMIT");
+        if (replayed) *replayed = true;
+        return first;
+    }
     bool ok = false;
     {
         Statement insert(db_,
                          "INSERT INTO redeem_requests (received_at, item_currency, item_name, item_value, amount, account,"
-                         " email, body, accepted, review_id, message, answer_fault) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL, ?10, ?11)");
+                         " email, body, accepted, review_id, message, answer_fault, request_id)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL, ?10, ?11, ?12)");
         if (insert) {
             sqlite3_bind_int64(insert.s, 1, r.receivedAt);
             insert.text(2, r.itemCurrency);
@@ -76,6 +130,7 @@ std::optional<RedeemRecord> RedeemStore::add(RedeemRecord r) {
             sqlite3_bind_int(insert.s, 9, r.accepted ? 1 : 0);
             insert.text(10, r.message);
             insert.text(11, r.answerFault);
+            insert.text(12, r.requestId);
             ok = sqlite3_step(insert.s) == SQLITE_DONE;
         }
     }
@@ -106,27 +161,9 @@ std::optional<RedeemRecord> RedeemStore::add(RedeemRecord r) {
 std::vector<RedeemRecord> RedeemStore::all() const {
     std::lock_guard lock(mutex_);
     std::vector<RedeemRecord> out;
-    Statement q(db_,
-                "SELECT id, received_at, item_currency, item_name, item_value, amount, account, email, body, accepted,"
-                " review_id, message, answer_fault FROM redeem_requests ORDER BY id");
+    Statement q(db_, (std::string("SELECT ") + kColumns + " FROM redeem_requests ORDER BY id").c_str());
     if (!q) return out;
-    while (sqlite3_step(q.s) == SQLITE_ROW) {
-        RedeemRecord r;
-        r.id = sqlite3_column_int64(q.s, 0);
-        r.receivedAt = sqlite3_column_int64(q.s, 1);
-        r.itemCurrency = q.columnText(2);
-        r.itemName = q.columnText(3);
-        r.itemValue = sqlite3_column_double(q.s, 4);
-        r.amount = sqlite3_column_double(q.s, 5);
-        r.account = q.columnText(6);
-        r.email = q.columnText(7);
-        r.body = q.columnText(8);
-        r.accepted = sqlite3_column_int(q.s, 9) != 0;
-        r.reviewId = q.columnText(10);
-        r.message = q.columnText(11);
-        r.answerFault = q.columnText(12);
-        out.push_back(std::move(r));
-    }
+    while (sqlite3_step(q.s) == SQLITE_ROW) out.push_back(rowOf(q));
     return out;
 }
 

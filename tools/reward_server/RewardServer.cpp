@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -42,6 +43,56 @@ constexpr const char* kTimePath = "/timestamp";
 constexpr const char* kNotJson = "<html><body>Service page</body></html>";
 constexpr const char* kNotBase64 = "!! this is not base64 !!";
 constexpr int64_t kMaxClockMs = int64_t{2147483647} * 1000;  // answers carry seconds in 32 bits
+constexpr const char* kIdempotencyHeader = "Idempotency-Key";
+constexpr double kAmountTolerance = 1e-9;  // sums of cents in binary fractions
+
+// A client-made request id: 8 to 128 letters, digits, '-' or '_'.
+bool isRequestId(const std::string& id) {
+    if (id.size() < 8 || id.size() > 128) return false;
+    for (char c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+std::optional<double> decimal(const std::string& text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// What a real server checks before it pays: the currency is served, the item is one of its
+// items with that value (or "AllAmount", the whole balance), the value is above 0 and the
+// balance sent covers it. "" when the redeem may be paid, otherwise the refusal message.
+std::string checkRedeem(const std::string& profileText, const RedeemRecord& r) {
+    const Json profile = Json::parse(profileText, nullptr, false);
+    const Json* currencies = nullptr;
+    if (profile.is_object() && profile.contains("data") && profile["data"].is_object() &&
+        profile["data"].contains("mulit_currency") && profile["data"]["mulit_currency"].is_array())
+        currencies = &profile["data"]["mulit_currency"];
+    const Json* currency = nullptr;
+    if (currencies)
+        for (const auto& c : *currencies)
+            if (c.is_object() && c.contains("currency") && c["currency"] == r.itemCurrency) currency = &c;
+    if (!currency) return "unknown currency";
+    if (!(r.itemValue > 0)) return "the item's value must be above 0";
+    if (r.itemName != "AllAmount") {
+        bool found = false;
+        if (currency->contains("item_configs") && (*currency)["item_configs"].is_array())
+            for (const auto& item : (*currency)["item_configs"]) {
+                if (!item.is_object() || !item.contains("item_name") || item["item_name"] != r.itemName) continue;
+                if (!item.contains("value") || !item["value"].is_string()) continue;
+                auto value = decimal(item["value"].get<std::string>());
+                if (value && *value == r.itemValue) found = true;
+            }
+        if (!found) return "unknown item";
+    }
+    if (r.amount + kAmountTolerance < r.itemValue) return "the balance does not cover the item";
+    return "";
+}
+
 // Deeper documents are refused before they are parsed: copying or freeing one recurses once per
 // level, and a body of a few hundred kilobytes of "[" would overflow the stack.
 constexpr int kMaxNesting = 64;
@@ -384,8 +435,20 @@ struct RewardServer::Impl {
         entry["orderOk"] = orderOk;
         entry["body"] = *doc;
 
+        Json answer;
+        const std::string requestId = req.get_header_value(kIdempotencyHeader);
+        if (!isRequestId(requestId)) {
+            // Without an id a repeat could not be told from a new request: nothing is stored.
+            entry["stored"] = false;
+            answer["isSuccess"] = false;
+            answer["msg"] = "the request has no valid Idempotency-Key";
+            return Answer{200, answer.dump(), true};
+        }
+        entry["requestId"] = requestId;
+
         const Json& cash = (*doc)["cashInfo"];
         RedeemRecord r;
+        r.requestId = requestId;
         r.itemCurrency = cash["itemCurrency"].get<std::string>();
         r.itemName = cash["itemName"].get<std::string>();
         r.itemValue = cash["itemValue"].get<double>();
@@ -397,19 +460,23 @@ struct RewardServer::Impl {
         {
             std::lock_guard lock(mutex);
             r.receivedAt = nowMsLocked() / 1000;
-            r.accepted = accept;
-            if (!accept) r.message = refuseMessage;
+            const std::string problem = checkRedeem(profileText, r);
+            r.accepted = accept && problem.empty();
+            if (!problem.empty()) r.message = problem;
+            else if (!accept) r.message = refuseMessage;
         }
-        auto stored = store->add(r);
+        bool replayed = false;
+        auto stored = store->add(r, &replayed);
         if (!stored) {
             entry["stored"] = false;
             return Answer{500, "storage failure\n", false};
         }
-        entry["stored"] = true;
+        // A repeated id answers what its first copy was answered, from the stored row.
+        entry["replayed"] = replayed;
+        entry["stored"] = !replayed;
         entry["storedId"] = stored->id;
         entry["accepted"] = stored->accepted;
 
-        Json answer;
         if (stored->accepted) {
             entry["reviewId"] = stored->reviewId;
             answer["isSuccess"] = true;
@@ -641,6 +708,7 @@ struct RewardServer::Impl {
         for (const auto& r : store->all()) {
             Json j;
             j["id"] = r.id;
+            j["requestId"] = r.requestId.empty() ? Json(nullptr) : Json(r.requestId);
             j["receivedAt"] = r.receivedAt;
             j["itemCurrency"] = r.itemCurrency;
             j["itemName"] = r.itemName;

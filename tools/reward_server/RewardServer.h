@@ -20,6 +20,10 @@ namespace rewardserver {
 //                          answer  {isSuccess: true, data: {reviewId, timestamp (s)}} or {isSuccess: false, msg}
 //   GET  /timestamp        answer  {timestamp (ms)}, plain JSON
 // A request that does not open (Base64, key, padding, JSON) or lacks a member answers 400.
+// A redeem carries its client-made request id in the Idempotency-Key header: one row per id,
+// and a repeated id is answered with the first answer from that row, whatever its body. A
+// redeem is accepted only when the item (with that value) is served for that currency, or is
+// "AllAmount", and the amount covers the value; otherwise it is refused and stored refused.
 class RewardServer {
 public:
     // Checks the key, reads the first profile and opens the database; answers nothing, with a

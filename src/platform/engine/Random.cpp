@@ -12,6 +12,11 @@ uint64_t splitmix(uint64_t& x) {
 inline uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
+uint64_t Random::streamSeed(uint64_t seed, uint64_t stream) {
+    uint64_t x = seed ^ (stream * 0xD1B54A32D192ED03ull);
+    return splitmix(x);
+}
+
 void Random::reseed(uint64_t seed) {
     seed_ = seed;
     uint64_t x = seed;

@@ -8,6 +8,9 @@ namespace engine {
 class Random {
 public:
     explicit Random(uint64_t seed = 1) { reseed(seed); }
+    // The seed of another stream of the same process seed: streams drawn from apart stay
+    // independent, so one part's draws never shift another's.
+    static uint64_t streamSeed(uint64_t seed, uint64_t stream);
     void reseed(uint64_t seed);
     uint64_t seed() const { return seed_; }
     // The generator's whole state, so that a stream can be put back where it was.

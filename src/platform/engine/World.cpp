@@ -35,7 +35,7 @@ bool SceneManager::loadSceneAsync(const std::string& name) {
     return true;
 }
 
-World::World(const WorldConfig& cfg) : random_(cfg.seed) {
+World::World(const WorldConfig& cfg) : random_(cfg.seed), effects_(Random::streamSeed(cfg.seed, EFFECTS_STREAM)) {
     previous_ = g_current;
     g_current = this;
     auto runClock = [this] { return time_.realtimeSinceStartup; };

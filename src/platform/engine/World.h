@@ -69,7 +69,13 @@ public:
     Tweens& tweens() { return tweens_; }
     Input& input() { return input_; }
     Resources& resources() { return resources_; }
+    // The rules' draws (deal, refills, blasts, cash events): a seed and the player's actions
+    // decide them, whatever the screen shows.
     Random& random() { return random_; }
+    // Draws that only change how things look or sound (burst angles, clip picks), on a stream
+    // of their own so that they never move the rules' draws.
+    Random& effectsRandom() { return effects_; }
+    static constexpr uint64_t EFFECTS_STREAM = 1;
     WallClock& wallClock() { return *wall_; }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -117,6 +123,7 @@ private:
     Input input_;
     Resources resources_;
     Random random_;
+    Random effects_;
     std::unique_ptr<WallClock> wall_;
     Time time_;
     TextMetrics defaultMetrics_;

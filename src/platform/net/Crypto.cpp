@@ -1,6 +1,7 @@
 #include "platform/net/Crypto.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <limits>
 #include <memory>
@@ -48,6 +49,20 @@ std::optional<std::string> aes128EcbEncrypt(std::string_view key16, std::string_
 
 std::optional<std::string> aes128EcbDecrypt(std::string_view key16, std::string_view cipher) {
     return run(false, key16, cipher);
+}
+
+std::optional<std::string> randomHex(size_t bytes) {
+    if (bytes == 0 || bytes > 1024) return std::nullopt;
+    std::string raw(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) return std::nullopt;
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes * 2);
+    for (unsigned char c : raw) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
 }
 
 }  // namespace platform::crypto

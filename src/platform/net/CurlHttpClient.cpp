@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +48,17 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
     }
     t->responseBody.append(data, n);
     return n;
+}
+
+// RFC 9110 token characters.
+bool isHeaderName(const std::string& name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+        if (!ok) return false;
+    }
+    return true;
 }
 
 struct Finished {
@@ -91,11 +103,14 @@ struct CurlHttpClient::Impl {
         return finished.back().id;
     }
 
-    int start(const std::string& url, const std::string* body, const std::string& contentType,
+    int start(const std::string& url, const std::string* body, const std::string& contentType, const Headers& extra,
               double timeoutSeconds, Done done) {
         if (!multi) return failLater(std::move(done), "http client unavailable");
         if (contentType.find_first_of("\r\n") != std::string::npos)
             return failLater(std::move(done), "bad content type");
+        for (const auto& [name, value] : extra)
+            if (!isHeaderName(name) || value.find_first_of("\r\n") != std::string::npos)
+                return failLater(std::move(done), "bad request header");
 
         auto t = std::make_unique<Transfer>();
         t->easy = curl_easy_init();
@@ -126,9 +141,14 @@ struct CurlHttpClient::Impl {
             t->headers = curl_slist_append(t->headers, "Expect:");
             if (!contentType.empty())
                 t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType).c_str());
+            for (const auto& [name, value] : extra) t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
+            // Sent at most once: never on a kept-alive connection, which libcurl would answer
+            // by sending the request again on a fresh one when it finds it closed.
+            curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+            curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
         } else {
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         }
@@ -264,12 +284,12 @@ CurlHttpClient::CurlHttpClient(std::function<double()> clockSeconds, Options opt
 CurlHttpClient::~CurlHttpClient() = default;
 
 int CurlHttpClient::post(const std::string& url, const std::string& body, const std::string& contentType,
-                         double timeoutSeconds, Done done) {
-    return impl_->start(url, &body, contentType, timeoutSeconds, std::move(done));
+                         const Headers& headers, double timeoutSeconds, Done done) {
+    return impl_->start(url, &body, contentType, headers, timeoutSeconds, std::move(done));
 }
 
 int CurlHttpClient::get(const std::string& url, double timeoutSeconds, Done done) {
-    return impl_->start(url, nullptr, "", timeoutSeconds, std::move(done));
+    return impl_->start(url, nullptr, "", {}, timeoutSeconds, std::move(done));
 }
 
 void CurlHttpClient::cancel(int id) { impl_->cancel(id); }

@@ -14,6 +14,11 @@ namespace platform {
 // Time-outs count on the clock given here (seconds, normally the game's run clock); curl's own
 // timer is only a backstop against a stalled clock. TLS peer and host verification stay on;
 // only http:// and https:// addresses are fetched. Bodies and addresses are never logged.
+//
+// A POST always opens a connection of its own and closes it afterwards (CURLOPT_FRESH_CONNECT,
+// CURLOPT_FORBID_REUSE): libcurl repeats a request by itself only when it went out on a reused
+// connection that then closed without a byte of answer, and for a POST that repeat may reach a
+// server that has already acted on the first copy. GETs keep reusing connections.
 class CurlHttpClient : public HttpClient {
 public:
     struct Options {
@@ -29,7 +34,8 @@ public:
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     // A time-out of 0 or less means no time-out of the caller's own (the backstop still applies).
-    int post(const std::string& url, const std::string& body, const std::string& contentType,
+    using HttpClient::post;
+    int post(const std::string& url, const std::string& body, const std::string& contentType, const Headers& headers,
              double timeoutSeconds, Done done) override;
     int get(const std::string& url, double timeoutSeconds, Done done) override;
     void cancel(int id) override;

@@ -39,6 +39,9 @@ public:
     // that keeps it within 90% of the display height and inside the usable area.
     struct Size { int w, h; };
     static Size windowSizeFor(int displayHeight, int usableWidth, int usableHeight);
+    // For benchmarks that draw beside the game in its window.
+    SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
+    SdlRenderer* renderer() const { return renderer_.get(); }
 
     // Logged when there is no display to open the window on (init then fails).
     static constexpr const char* NO_DISPLAY_MESSAGE =

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -18,8 +19,10 @@ using engine::Vec2;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr size_t kTextureBudgetBytes = 48u << 20;
-constexpr size_t kMaxTextures = 1024;
+// Lines in textures of their own are the ones seen once or twice (or too large for the atlas):
+// a small budget keeps a long session's memory flat.
+constexpr size_t kTextureBudgetBytes = 16u << 20;
+constexpr size_t kMaxTextures = 512;
 constexpr int kMaxRasterPx = 512;
 
 SDL_Color toSdl(Color c) {
@@ -55,23 +58,23 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts) : r_(renderer)
     // triangle: it draws tessellated shapes.
     SDL_RendererInfo info{};
     useAtlas_ = SDL_GetRendererInfo(r_, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
-    keepPrefixes_ = useAtlas_ && SDL_RenderTargetSupported(r_);
+    keepLayers_ = useAtlas_ && SDL_RenderTargetSupported(r_);
 }
 
 SdlRenderer::~SdlRenderer() {
     for (auto& t : lru_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
-    if (kept_) SDL_DestroyTexture(kept_);
+    if (keptTexture_) SDL_DestroyTexture(keptTexture_);
 }
 
 void SdlRenderer::retire(SDL_Texture* t) {
     if (t) retired_.push_back(t);
 }
 
-void SdlRenderer::setKeepPrefixes(bool on) {
-    keepPrefixes_ = on && useAtlas_ && SDL_RenderTargetSupported(r_);
-    prefix_ = PrefixTracker();
+void SdlRenderer::setKeepLayers(bool on) {
+    keepLayers_ = on && useAtlas_ && SDL_RenderTargetSupported(r_);
+    kept_ = KeptLayers();
 }
 
 size_t SdlRenderer::KeyHash::operator()(const KeyView& k) const {
@@ -114,66 +117,84 @@ void SdlRenderer::beginFrame() {
     clipEmpty_ = viewport_.w <= 0 || viewport_.h <= 0;
     verts_.clear();
     indices_.clear();
-    batches_.clear();
-    batchStart_ = 0;
-    batchTexture_ = nullptr;
+    pieces_.clear();
+    pieceVertex_ = pieceIndex_ = 0;
+    texture_ = nullptr;
+    callOpen_ = false;
     atlas_.beginFrame();
     shapes_ = useAtlas_ ? atlas_.texture() : nullptr;
+    // The atlas started over: glyphs are placed again as they are drawn, and only those.
+    if (glyphGeneration_ != atlas_.generation()) glyphs_.clear();
+    glyphGeneration_ = atlas_.generation();
     white_ = atlas_.white();
     clipApplied_ = false;
-    keptUse_ = KeptUse::None;
-    if (keepPrefixes_) {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(r_, &w, &h);
-        prefix_.beginFrame(CallHash().add(w).add(h).add(viewport_).value(),
-                           static_cast<double>(viewport_.w) * viewport_.h);
-        if (prefix_.mode() == PrefixTracker::Mode::Build && !prepareKept(w, h)) prefix_.cancel();
-    }
+    SDL_GetRendererOutputSize(r_, &outputW_, &outputH_);
+    if (keepLayers_)
+        kept_.beginFrame(CallHash().add(outputW_).add(outputH_).add(viewport_).value(), outputW_, outputH_,
+                         static_cast<double>(viewport_.w) * viewport_.h);
     applyClip(viewport_);
 }
 
 bool SdlRenderer::prepareKept(int w, int h) {
-    if (kept_ && keptW_ == w && keptH_ == h) return true;
-    if (kept_) SDL_DestroyTexture(kept_);
-    kept_ = w > 0 && h > 0 ? SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
-    if (!kept_) {
+    if (keptTexture_ && keptW_ == w && keptH_ == h) return true;
+    if (keptTexture_) SDL_DestroyTexture(keptTexture_);
+    keptTexture_ = w > 0 && h > 0 ? SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+    if (!keptTexture_) {
         log::warn(std::string("no texture to keep repeated draws in: ") + SDL_GetError());
-        keepPrefixes_ = false;
+        keepLayers_ = false;
         return false;
     }
     keptW_ = w, keptH_ = h;
     ++texturesCreated_;
     // Copied one texel per pixel over what is there: no filtering, no blending.
-    SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(kept_, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(keptTexture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(keptTexture_, SDL_ScaleModeNearest);
     return true;
 }
 
 void SdlRenderer::onCall(uint64_t hash) {
-    if (keepPrefixes_) settle(prefix_.call(hash));
+    closeCall();
+    if (!keepLayers_) return;
+    // The clip decides pixels too.
+    callHash_ = CallHash().add(hash).add(clips_.empty() ? viewport_ : clips_.back()).value();
+    callBox_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    callArea_ = 0;
+    callOpen_ = true;
 }
 
-void SdlRenderer::settle(PrefixTracker::Step step) {
-    switch (step) {
-        case PrefixTracker::Step::Continue:
-        case PrefixTracker::Step::Miss:  // what repeated was recorded, in order: it is drawn
-            return;
-        case PrefixTracker::Step::Hit:
-            // Everything recorded so far is what the texture holds.
-            verts_.clear();
-            indices_.clear();
-            batches_.clear();
-            batchStart_ = 0;
-            keptUse_ = KeptUse::Copy;
-            return;
-        case PrefixTracker::Step::Built:
-            flush();
-            keptBatches_ = batches_.size();
-            keptVertices_ = verts_.size();
-            keptUse_ = KeptUse::Build;
-            return;
-    }
+void SdlRenderer::closeCall() {
+    closePiece();
+    if (!callOpen_) return;
+    callOpen_ = false;
+    KeptLayers::Box b = callBox_;
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) b = {0, 0, 0, 0};
+    kept_.call(callHash_, b, callArea_);
 }
+
+void SdlRenderer::closePiece() {
+    if (indices_.size() > pieceIndex_) {
+        const SDL_Rect& c = appliedClip_;
+        pieces_.push_back({keepLayers_ ? kept_.calls() : 0, texture_, c, static_cast<uint32_t>(pieceVertex_),
+                           static_cast<uint32_t>(verts_.size()), static_cast<uint32_t>(pieceIndex_),
+                           static_cast<uint32_t>(indices_.size())});
+        if (callOpen_) {
+            // The pixels the call may touch: its vertices' box, a pixel wider, within the clip.
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (size_t i = pieceVertex_; i < verts_.size(); ++i) {
+                const SDL_FPoint& p = verts_[i].position;
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+            KeptLayers::Box& b = callBox_;
+            b.x0 = std::min(b.x0, std::max(static_cast<int>(std::floor(x0)) - 1, c.x));
+            b.y0 = std::min(b.y0, std::max(static_cast<int>(std::floor(y0)) - 1, c.y));
+            b.x1 = std::max(b.x1, std::min(static_cast<int>(std::ceil(x1)) + 1, c.x + c.w));
+            b.y1 = std::max(b.y1, std::min(static_cast<int>(std::ceil(y1)) + 1, c.y + c.h));
+        }
+    }
+    pieceVertex_ = verts_.size();
+    pieceIndex_ = indices_.size();
+}
+
 
 
 
@@ -181,60 +202,73 @@ SDL_Rect SdlRenderer::mirrored(const SDL_Rect& c) const { return {c.x, keptH_ - 
 
 
 void SdlRenderer::endFrame() {
-    flush();
-    if (keepPrefixes_) settle(prefix_.endFrame());
-    submit();
+    closeCall();
+    submit(keepLayers_ ? kept_.endFrame() : KeptLayers::Use::Draw);
     clips_.clear();
     clipApplied_ = false;
 }
 
-void SdlRenderer::submit() {
+void SdlRenderer::submit(KeptLayers::Use use) {
     atlas_.upload();
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    size_t first = 0;
-    if (keptUse_ == KeptUse::Build) {
-        if (SDL_SetRenderTarget(r_, kept_) == 0) {
+    if (use == KeptLayers::Use::Build) {
+        if (prepareKept(outputW_, outputH_) && SDL_SetRenderTarget(r_, keptTexture_) == 0) {
             // As the backend clears the window before a frame.
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
             SDL_RenderSetClipRect(r_, nullptr);
             SDL_RenderClear(r_);
-            for (size_t i = 0; i < keptVertices_; ++i) verts_[i].position.y = static_cast<float>(keptH_) - verts_[i].position.y;
-            sendBatches(0, keptBatches_, true);
+            for (const Piece& p : pieces_)
+                if (kept_.kept(p.call))
+                    for (uint32_t i = p.vertex0; i < p.vertex1; ++i) verts_[i].position.y = static_cast<float>(keptH_) - verts_[i].position.y;
+            sendPieces(use, true);
             SDL_SetRenderTarget(r_, nullptr);
-            first = keptBatches_;
         } else {
-            prefix_.cancel();
-            keptUse_ = KeptUse::None;
+            kept_.cancel();
+            use = KeptLayers::Use::Draw;
         }
     }
-    if (keptUse_ != KeptUse::None) {
+    if (use != KeptLayers::Use::Draw) {
         SDL_RenderSetClipRect(r_, nullptr);
-        SDL_RenderCopyEx(r_, kept_, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
+        SDL_RenderCopyEx(r_, keptTexture_, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
     }
-    sendBatches(first, batches_.size(), false);
+    sent_ = {};
+    sent_.keptCopied = use != KeptLayers::Use::Draw;
+    sendPieces(use, false);
     SDL_RenderSetClipRect(r_, nullptr);
-    keptUse_ = KeptUse::None;
 }
 
-void SdlRenderer::sendBatches(size_t first, size_t last, bool intoKept) {
-    // Indices are into the frame's vertices: one array serves every batch.
+void SdlRenderer::sendPieces(KeptLayers::Use use, bool intoKept) {
+    // Runs of pieces with one texture and clip go as one batch; indices are into the frame's
+    // vertices, so one array serves every batch.
     const int vertices = static_cast<int>(verts_.size());
     bool clipSent = false;
-    SDL_Rect sent{0, 0, 0, 0};
-    for (size_t i = first; i < last; ++i) {
-        const Batch& b = batches_[i];
-        const SDL_Rect clip = intoKept ? mirrored(b.clip) : b.clip;
-        if (!clipSent || !SDL_RectEquals(&clip, &sent)) {
-            SDL_RenderSetClipRect(r_, &clip);
-            sent = clip;
+    SDL_Rect sentClip{0, 0, 0, 0};
+    auto send = [&](SDL_Texture* texture, const SDL_Rect& clip) {
+        if (sendIndices_.empty()) return;
+        const SDL_Rect c = intoKept ? mirrored(clip) : clip;
+        if (!clipSent || !SDL_RectEquals(&c, &sentClip)) {
+            SDL_RenderSetClipRect(r_, &c);
+            sentClip = c;
             clipSent = true;
         }
-        SDL_RenderGeometry(r_, b.texture, verts_.data(), vertices, indices_.data() + b.index, static_cast<int>(b.count));
+        SDL_RenderGeometry(r_, texture, verts_.data(), vertices, sendIndices_.data(), static_cast<int>(sendIndices_.size()));
+        if (!intoKept) ++sent_.batches, sent_.triangles += sendIndices_.size() / 3;
+        sendIndices_.clear();
+    };
+    SDL_Texture* texture = nullptr;
+    SDL_Rect clip{0, 0, 0, 0};
+    for (const Piece& p : pieces_) {
+        const bool kept = use != KeptLayers::Use::Draw && kept_.kept(p.call);
+        if (kept != intoKept) continue;
+        if (!sendIndices_.empty() && (p.texture != texture || !SDL_RectEquals(&p.clip, &clip))) send(texture, clip);
+        texture = p.texture, clip = p.clip;
+        sendIndices_.insert(sendIndices_.end(), indices_.begin() + p.index0, indices_.begin() + p.index1);
     }
+    send(texture, clip);
 }
 
+
 void SdlRenderer::pushClip(const Rect& ref) {
-    onCall(CallHash().add('c').add(ref).value());
     Vec2 a = view_.apply({ref.x, ref.y}), b = view_.apply({ref.x + ref.w, ref.y + ref.h});
     int x0 = static_cast<int>(std::floor(std::min(a.x, b.x))), y0 = static_cast<int>(std::floor(std::min(a.y, b.y)));
     int x1 = static_cast<int>(std::ceil(std::max(a.x, b.x))), y1 = static_cast<int>(std::ceil(std::max(a.y, b.y)));
@@ -248,7 +282,6 @@ void SdlRenderer::pushClip(const Rect& ref) {
 }
 
 void SdlRenderer::popClip() {
-    onCall(CallHash().add('p').value());
     if (clips_.size() > 1) clips_.pop_back();
     const SDL_Rect c = clips_.empty() ? viewport_ : clips_.back();
     clipEmpty_ = c.w == 0 || c.h == 0;
@@ -271,9 +304,9 @@ void SdlRenderer::quad(int v) {
 }
 
 void SdlRenderer::triangle(int a, int b, int c) {
-    if (keepPrefixes_) {
+    if (callOpen_) {
         const SDL_FPoint &p = verts_[a].position, &q = verts_[b].position, &r = verts_[c].position;
-        prefix_.cover(std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5);
+        callArea_ += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5;
     }
     indices_.push_back(a);
     indices_.push_back(b);
@@ -281,20 +314,15 @@ void SdlRenderer::triangle(int a, int b, int c) {
 }
 
 void SdlRenderer::useTexture(SDL_Texture* texture) {
-    if (texture == batchTexture_) return;
-    flush();
-    batchTexture_ = texture;
+    if (texture == texture_) return;
+    closePiece();
+    texture_ = texture;
 }
 
-void SdlRenderer::flush() {
-    if (indices_.size() > batchStart_)
-        batches_.push_back({batchTexture_, appliedClip_, batchStart_, indices_.size() - batchStart_});
-    batchStart_ = indices_.size();
-}
 
 void SdlRenderer::applyClip(const SDL_Rect& c) {
     if (clipApplied_ && SDL_RectEquals(&c, &appliedClip_)) return;
-    flush();  // what is batched was clipped by the previous rectangle
+    closePiece();  // what came before was clipped by the previous rectangle
     appliedClip_ = c;
     clipApplied_ = true;
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/engine/Renderer.h"
+#include "platform/sdl/KeptLayers.h"
 #include "platform/sdl/SdlAtlas.h"
 #include "platform/sdl/SdlFonts.h"
-#include "platform/sdl/PrefixTracker.h"
 
 namespace platform::sdl {
 
@@ -27,9 +27,10 @@ namespace platform::sdl {
 // A frame's batches go to the driver only at its end, after what the atlas gained during the
 // frame has been uploaded: no texture changes under draws already queued, which would make
 // the driver finish them first. Textures given up during a frame are freed after it.
-// The leading draws that repeat from frame to frame (backdrop, panels, cell slots) are kept
-// as pixels in a texture of the output's size and copied, unblended, instead of drawn again
-// (PrefixTracker); the output looks as if everything had been drawn.
+// The draws that repeat from frame to frame (backdrop, board frame and slots, HUD panels,
+// booster bar, banner, tiles at rest) are kept as pixels in a texture of the output's size and
+// copied, unblended, instead of drawn again, where nothing drawn before them changes their
+// pixels (KeptLayers); the output looks as if everything had been drawn.
 class SdlRenderer : public engine::Renderer {
 public:
     SdlRenderer(SDL_Renderer* renderer, SdlFonts& fonts);
@@ -61,13 +62,19 @@ public:
     // Textures made since the start (text lines of their own, the kept pixels' texture).
     unsigned long texturesCreated() const { return texturesCreated_; }
     unsigned long atlasUploads() const { return atlas_.uploads(); }
+    // What the last frame sent to the driver, besides the kept pixels.
+    struct Sent {
+        size_t batches = 0, triangles = 0;
+        bool keptCopied = false;
+    };
+    const Sent& lastFrame() const { return sent_; }
     unsigned atlasGeneration() const { return atlas_.generation(); }
-    // Keeping repeated leading draws; on by default where the driver can draw to textures.
-    void setKeepPrefixes(bool on);
-    const PrefixTracker::Counts& prefixCounts() const { return prefix_.counts(); }
+    // Keeping repeated draws; on by default where the driver can draw to textures.
+    void setKeepLayers(bool on);
+    const KeptLayers::Counts& keptCounts() const { return kept_.counts(); }
     // The driver lost what render targets held (a device or context reset): the next frame
-    // draws whole, and the kept draws are built again once steady. Between frames only.
-    void forgetKept() { prefix_.cancel(); }
+    // draws whole, or builds the texture again. Between frames only.
+    void forgetKept() { kept_.cancel(); }
     // The pixel size text of on-screen size px is rasterised at: sizes are bucketed so that
     // scale animations reuse a few textures instead of rasterising every frame.
     static int rasterSize(float px);
@@ -137,13 +144,15 @@ private:
     // triangles share are joined, and only the edges of one triangle (the outline) are
     // feathered, so that the pieces of a shape show no seams.
     void fillMesh(const std::vector<engine::Vec2>& px, SDL_Color c);
-    // Switching texture (or clip, in applyClip) closes the batch.
+    // Switching texture (or clip, in applyClip) closes the piece.
     void useTexture(SDL_Texture* texture);
-    void flush();
     void applyClip(const SDL_Rect& c);
-    // Uploads what the atlas gained, then sends the frame's batches (and the kept pixels).
-    void submit();
-    void sendBatches(size_t first, size_t last, bool mirrored);
+    // Uploads what the atlas gained, then sends the frame's pieces, with the kept pixels as
+    // `use` says.
+    void submit(KeptLayers::Use use);
+    // The kept pieces (into the kept texture) or the others, in order, runs of one texture
+    // and clip as one batch.
+    void sendPieces(KeptLayers::Use use, bool intoKept);
     // A vertex of plain geometry samples the atlas's white block.
     int vertex(engine::Vec2 p, SDL_Color c);
     int vertex(engine::Vec2 p, SDL_Color c, float u, float v);
@@ -154,9 +163,10 @@ private:
     // A rounded stroke with atlas ring corners; false when the shape does not suit one.
     bool strokeRoundedFromRing(const engine::Affine& full, const engine::Rect& r, float t, float radius, SDL_Color c);
     bool clipped() const { return clipEmpty_; }
-    // Every draw and clip call starts here, with a hash of what decides its pixels.
+    // Every draw call starts here, with a hash of what decides its pixels.
     void onCall(uint64_t hash);
-    void settle(PrefixTracker::Step step);
+    void closeCall();   // tells KeptLayers of the open call, with the pixels it may touch
+    void closePiece();  // ends the run of geometry with one texture and clip
     bool prepareKept(int w, int h);
     SDL_Rect mirrored(const SDL_Rect& c) const;  // upside down in the kept texture
 
@@ -168,19 +178,23 @@ private:
     bool clipEmpty_ = false;
     SDL_Rect appliedClip_{0, 0, 0, 0};
     bool clipApplied_ = false;
-    // The frame's geometry; batches are runs of its indices with one texture and clip.
-    struct Batch {
+    // The frame's geometry; a piece is a call's run of vertices and indices with one texture
+    // and clip.
+    struct Piece {
+        size_t call;
         SDL_Texture* texture;
         SDL_Rect clip;
-        size_t index, count;
+        uint32_t vertex0, vertex1, index0, index1;
     };
     std::vector<SDL_Vertex> verts_;
-    std::vector<int> indices_;
-    std::vector<Batch> batches_;
-    size_t batchStart_ = 0;  // first index of the open batch
-    SDL_Texture* batchTexture_ = nullptr;
+    std::vector<int> indices_, sendIndices_;
+    std::vector<Piece> pieces_;
+    size_t pieceVertex_ = 0, pieceIndex_ = 0;  // where the open piece starts
+    SDL_Texture* texture_ = nullptr;            // the open piece's
+    int outputW_ = 0, outputH_ = 0;
     std::vector<SDL_Texture*> retired_;
     unsigned long texturesCreated_ = 0;
+    Sent sent_;
     SdlAtlas atlas_;
     bool useAtlas_ = false;
     SDL_Texture* shapes_ = nullptr;  // the atlas, what all untextured geometry is drawn with
@@ -199,6 +213,7 @@ private:
     Lru lru_;
     std::unordered_map<KeyView, Lru::iterator, KeyHash, KeyEq> index_;
     std::unordered_map<uint64_t, Glyph> glyphs_;  // by codepoint, pixel size and weight
+    unsigned glyphGeneration_ = 0;                // the atlas's, when glyphs_ was last emptied
     std::vector<uint32_t> codepoints_;
     struct Placed {
         const Glyph* glyph;
@@ -208,18 +223,17 @@ private:
     size_t textureBytes_ = 0;
     bool warnedNoFont_ = false;
 
-    PrefixTracker prefix_;
-    bool keepPrefixes_ = false;
-    SDL_Texture* kept_ = nullptr;
+    KeptLayers kept_;
+    bool keepLayers_ = false;
+    bool callOpen_ = false;
+    uint64_t callHash_ = 0;
+    KeptLayers::Box callBox_;
+    double callArea_ = 0;
+    // The kept calls are drawn into it upside down and copied back flipped: a driver that
+    // draws to textures with y the other way round (as GL does) then breaks ties on pixel
+    // centres as it does for the window, and the copy is exact.
+    SDL_Texture* keptTexture_ = nullptr;
     int keptW_ = 0, keptH_ = 0;
-    // How this frame uses the kept pixels. Build: the batches before keptBatches_ are drawn
-    // into the kept texture, then it is copied out; Copy: it is copied first (the repeated
-    // draws were dropped). Drawn into it, geometry is upside down and copied back flipped: a
-    // driver that draws to textures with y the other way round (as GL does) then breaks ties
-    // on pixel centres as it does for the window, and the copy is exact.
-    enum class KeptUse { None, Build, Copy };
-    KeptUse keptUse_ = KeptUse::None;
-    size_t keptBatches_ = 0, keptVertices_ = 0;
 };
 
 }  // namespace platform::sdl

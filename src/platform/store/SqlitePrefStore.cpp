@@ -110,7 +110,7 @@ OpenResult openDb(const std::string& path, std::vector<Row>* rows) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 
-    for (const char* sql : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
+    for (const char* sql : {"PRAGMA synchronous=FULL",
                             "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
                             "value BLOB) WITHOUT ROWID"}) {
         rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -151,6 +151,12 @@ OpenResult openDb(const std::string& path, std::vector<Row>* rows) {
         rows->push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) return fail(rc, false, {});
+    sqlite3_finalize(sel.s);
+    sel.s = nullptr;
+    // A write-ahead log makes a commit one sync instead of four; switched on only once the file
+    // has proved to be ours, so a damaged or foreign file goes aside exactly as it was found.
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, false, {});
     r.db = db;
     return r;
 }

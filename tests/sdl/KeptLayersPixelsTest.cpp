@@ -1,4 +1,4 @@
-// Frames drawn with repeated leading draws kept as pixels look exactly as frames drawn whole.
+// Frames drawn with repeated draws kept as pixels look exactly as frames drawn whole.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using engine::Rect;
 using engine::Vec2;
 using platform::sdl::SdlRenderer;
 
-class KeptPrefixPixels : public SdlWindowTest {
+class KeptLayersPixels : public SdlWindowTest {
 protected:
     // Draws one frame as the backend does and reads it back.
     std::vector<Uint32> draw(SdlRenderer& renderer, int frame) {
@@ -60,10 +60,10 @@ protected:
     }
 };
 
-TEST_F(KeptPrefixPixels, MatchDrawingEverythingAtEveryStep) {
+TEST_F(KeptLayersPixels, MatchDrawingEverythingAtEveryStep) {
     platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
     SdlRenderer kept(r_, fonts), whole(r_, fonts);
-    whole.setKeepPrefixes(false);
+    whole.setKeepLayers(false);
     for (int frame = 0; frame < 30; ++frame) {
         const std::vector<Uint32> a = draw(kept, frame), b = draw(whole, frame);
         ASSERT_EQ(a.size(), b.size());
@@ -72,20 +72,77 @@ TEST_F(KeptPrefixPixels, MatchDrawingEverythingAtEveryStep) {
         EXPECT_EQ(differing, 0u) << "frame " << frame;
     }
     // Every path was taken: built, copied, and drawn after a change and an early end.
-    const auto& counts = kept.prefixCounts();
+    const auto& counts = kept.keptCounts();
     EXPECT_GE(counts.builds, 2u);
     EXPECT_GE(counts.hits, 5u);
     EXPECT_GE(counts.misses, 2u);
-    EXPECT_EQ(whole.prefixCounts().builds, 0u);
+    EXPECT_EQ(whole.keptCounts().builds, 0u);
+}
+
+// Layers that stay after layers that move (HUD panels, a booster bar, a banner after the tiles)
+// are kept too, except where something moving drawn before them reaches their pixels: an icon
+// flying over the HUD under its panel, a dim over everything for a few frames.
+TEST_F(KeptLayersPixels, LaterLayersThatStayAreKeptAndStillMatchEveryFrame) {
+    platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
+    SdlRenderer kept(r_, fonts), whole(r_, fonts);
+    whole.setKeepLayers(false);
+    auto scene = [](SdlRenderer& r, int frame) {
+        const Affine id;
+        r.fillRect(id, {0, 0, 1080, 1920}, {0.09f, 0.1f, 0.2f, 1}, 0);
+        r.fillRect(id, {40, 400, 1000, 1000}, {0.16f, 0.18f, 0.37f, 1}, 80);
+        for (int i = 0; i < 4; ++i) {  // tiles falling in their column
+            const float y = 420.f + static_cast<float>((frame * 9 + i * 200) % 800);
+            r.fillRect(id, {80.f + 240.f * i, y, 176, 176}, {0.8f, 0.4f, 0.2f + 0.1f * i, 1}, 40);
+        }
+        // An icon flying up to the counter, drawn before the HUD, crossing the top panel late on.
+        const float iy = 1400.f - 40.f * static_cast<float>(frame);
+        r.fillEllipse(id, {700, iy, 90, 90}, {1, 0.85f, 0.2f, 1});
+        if (frame >= 20 && frame < 23) r.fillRect(id, {0, 0, 1080, 1920}, {0, 0, 0, 0.3f}, 0);  // a dim
+        // The HUD: panels and labels that stay, a count-up that changes.
+        r.fillRect(id, {20, 40, 1040, 220}, {0.2f, 0.22f, 0.45f, 0.95f}, 50);
+        r.strokeRect(id, {20, 40, 1040, 220}, {1, 1, 1, 0.25f}, 5, 50);
+        r.drawText(id, {60, 70}, "SCORE", 56, {0.8f, 0.8f, 1, 1}, true);
+        r.drawChangingText(id, {60, 140}, std::to_string(1000 + frame * 37), 80, {1, 1, 1, 1}, true);
+        r.fillRect(id, {40, 1500, 1000, 200}, {0.25f, 0.2f, 0.5f, 1}, 30);  // booster bar
+        r.fillRect(id, {0, 1780, 1080, 140}, {0.05f, 0.05f, 0.08f, 1}, 0);  // banner
+        r.drawText(id, {300, 1810}, "Banner", 60, {1, 1, 1, 0.8f}, false);
+    };
+    auto draw = [&](SdlRenderer& r, int frame) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        r.beginFrame();
+        scene(r, frame);
+        r.endFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r_, &w, &h);
+        std::vector<Uint32> px(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0) << SDL_GetError();
+        return px;
+    };
+    size_t fewer = 0;
+    for (int frame = 0; frame < 34; ++frame) {
+        const std::vector<Uint32> a = draw(kept, frame);
+        const size_t keptTriangles = kept.lastFrame().triangles;
+        const std::vector<Uint32> b = draw(whole, frame);
+        ASSERT_EQ(a.size(), b.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+        EXPECT_EQ(differing, 0u) << "frame " << frame;
+        // The backdrop, panel, HUD, bar and banner were copied, not drawn: about 80 triangles.
+        if (kept.lastFrame().keptCopied && keptTriangles + 70 < whole.lastFrame().triangles) ++fewer;
+    }
+    EXPECT_GE(fewer, 10u);
+    EXPECT_GE(kept.keptCounts().hits, 10u);
+    EXPECT_GE(kept.keptCounts().misses, 1u);  // the dim
 }
 
 // Text: a line drawn once (a count-up's every value) stays out of the atlas, so a long
 // count-up never makes it start over; a line drawn again and again moves into it, looking the
 // same.
-TEST_F(KeptPrefixPixels, TextLinesJoinTheAtlasOnlyWhenDrawnAgain) {
+TEST_F(KeptLayersPixels, TextLinesJoinTheAtlasOnlyWhenDrawnAgain) {
     platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
     SdlRenderer r(r_, fonts);
-    r.setKeepPrefixes(false);
+    r.setKeepLayers(false);
     auto frame = [&](const std::string& moving) {
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
@@ -114,10 +171,10 @@ TEST_F(KeptPrefixPixels, TextLinesJoinTheAtlasOnlyWhenDrawnAgain) {
 
 // Changing text is set from atlas glyphs: pixel for pixel what drawText draws, and a count-up
 // makes no texture, fills nothing and uploads nothing once its digits are known.
-TEST_F(KeptPrefixPixels, ChangingTextLooksAsDrawnWholeAndMakesNoTextures) {
+TEST_F(KeptLayersPixels, ChangingTextLooksAsDrawnWholeAndMakesNoTextures) {
     platform::sdl::SdlFonts fonts(QUINTILE_FONT_DIR);
     SdlRenderer r(r_, fonts);
-    r.setKeepPrefixes(false);
+    r.setKeepLayers(false);
     auto frame = [&](const std::string& text, float size, bool bold, bool changing) {
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace resumetest {
+namespace testsupport {
 
 class GameProcess {
 public:
@@ -40,4 +40,4 @@ private:
     std::string buf_;
 };
 
-}  // namespace resumetest
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "GameProcess.h"
+#include "support/GameProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
-namespace resumetest {
+namespace testsupport {
 
 GameProcess::GameProcess(const std::string& dataDir, const std::string& stderrPath,
                          const std::vector<std::string>& extraFlags) {
@@ -131,4 +131,4 @@ int GameProcess::finish() {
     return pid_ > 0 ? wait() : -1;
 }
 
-}  // namespace resumetest
+}  // namespace testsupport
