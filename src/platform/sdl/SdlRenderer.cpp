@@ -396,67 +396,90 @@ void SdlRenderer::fillConvex(const std::vector<Vec2>& in, SDL_Color c) {
     }
 }
 
-void SdlRenderer::fillMesh(const std::vector<Vec2>& px, SDL_Color c) {
-    const size_t n = px.size() - px.size() % 3;
-    if (n < 3) return;
-    // Join points that meet (to 1/256 pixel: a shape's own rounding must not open a seam) into
+const SdlRenderer::MeshShape& SdlRenderer::meshShape(const Vec2* pts, size_t n) {
+    const uint64_t key = CallHash().add(n).add(pts, n * sizeof(Vec2)).value();
+    if (auto it = meshes_.find(key); it != meshes_.end() && it->second.points.size() == n &&
+                                     std::equal(pts, pts + n, it->second.points.begin()))
+        return it->second;
+    // Kept from its second drawing on: shapes that change every frame (a lightning bolt, a fill
+    // being animated) never churn the cache.
+    MeshShape* out = &meshScratch_;
+    if (std::find(meshSeen_.begin(), meshSeen_.end(), key) != meshSeen_.end()) {
+        if (meshes_.size() >= kMaxMeshes) {
+            meshes_.erase(meshOrder_.front());
+            meshOrder_.pop_front();
+        }
+        auto [it, added] = meshes_.insert_or_assign(key, MeshShape{});
+        if (added) meshOrder_.push_back(key);
+        out = &it->second;
+    } else {
+        meshSeen_[meshSeenNext_] = key;
+        meshSeenNext_ = (meshSeenNext_ + 1) % meshSeen_.size();
+    }
+    MeshShape& m = *out;
+    m.points.assign(pts, pts + n);
+    m.corners.clear();
+    m.tris.clear();
+    m.outline.clear();
+    // Join points that meet (to 1/256 unit: a shape's own rounding must not open a seam) into
     // corners.
     keys_.resize(n);
     order_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        keys_[i] = {std::lround(px[i].x * 256.f), std::lround(px[i].y * 256.f)};
+        keys_[i] = {std::lround(pts[i].x * 256.f), std::lround(pts[i].y * 256.f)};
         order_[i] = static_cast<int>(i);
     }
     std::sort(order_.begin(), order_.end(), [&](int a, int b) { return keys_[a] < keys_[b]; });
     corner_.resize(n);
-    corners_.clear();
     for (size_t k = 0; k < n; ++k) {
-        if (k == 0 || keys_[order_[k]] != keys_[order_[k - 1]]) corners_.push_back(px[order_[k]]);
-        corner_[order_[k]] = static_cast<int>(corners_.size()) - 1;
+        if (k == 0 || keys_[order_[k]] != keys_[order_[k - 1]]) m.corners.push_back(pts[order_[k]]);
+        corner_[order_[k]] = static_cast<int>(m.corners.size()) - 1;
     }
     // Triangles with an area, and their edges, each with the corners in ascending order.
-    tris_.clear();
     edges_.clear();
-    for (size_t i = 0; i < n; i += 3) {
+    for (size_t i = 0; i + 2 < n; i += 3) {
         const int a = corner_[i], b = corner_[i + 1], d = corner_[i + 2];
-        const Vec2 pa = corners_[a], pb = corners_[b], pd = corners_[d];
+        const Vec2 pa = m.corners[a], pb = m.corners[b], pd = m.corners[d];
         if (std::fabs((pb.x - pa.x) * (pd.y - pa.y) - (pd.x - pa.x) * (pb.y - pa.y)) < 1e-6f) continue;
-        tris_.insert(tris_.end(), {a, b, d});
+        m.tris.insert(m.tris.end(), {a, b, d});
         edges_.push_back({std::min(a, b), std::max(a, b), d});
         edges_.push_back({std::min(b, d), std::max(b, d), a});
         edges_.push_back({std::min(d, a), std::max(d, a), b});
     }
-    if (tris_.empty()) return;
+    // The outline: the edges of one triangle only.
     std::sort(edges_.begin(), edges_.end(), [](const MeshEdge& x, const MeshEdge& y) {
         return x.a < y.a || (x.a == y.a && x.b < y.b);
     });
-    // The outline: edges of one triangle only. Each outline corner moves half a pixel out (for
-    // the fringe's outer rim) and in (for the solid part), along the mitre of its outline edges.
-    const size_t cn = corners_.size();
+    auto same = [&](size_t i, size_t j) { return edges_[i].a == edges_[j].a && edges_[i].b == edges_[j].b; };
+    for (size_t k = 0; k < edges_.size(); ++k)
+        if (!(k > 0 && same(k - 1, k)) && !(k + 1 < edges_.size() && same(k + 1, k))) m.outline.push_back(edges_[k]);
+    return m;
+}
+
+void SdlRenderer::fillMesh(const Affine& full, const Vec2* pts, size_t count, SDL_Color c) {
+    const size_t n = count - count % 3;
+    if (n < 3) return;
+    const MeshShape& m = meshShape(pts, n);
+    if (m.tris.empty()) return;
+    // Each outline corner moves half a pixel out (the fringe's outer rim) and in (where the
+    // solid part ends), along the mitre of its outline edges.
+    const size_t cn = m.corners.size();
+    corners_.resize(cn);
+    for (size_t i = 0; i < cn; ++i) corners_[i] = full.apply(m.corners[i]);
     offsets_.assign(cn, Vec2{0, 0});
     outlineCount_.assign(cn, 0);
-    inner_.assign(corners_.begin(), corners_.end());
-    size_t outline = 0;
-    for (size_t k = 0; k < edges_.size(); ++k) {
-        const bool shared = (k > 0 && edges_[k - 1].a == edges_[k].a && edges_[k - 1].b == edges_[k].b) ||
-                            (k + 1 < edges_.size() && edges_[k + 1].a == edges_[k].a && edges_[k + 1].b == edges_[k].b);
-        if (shared) {
-            edges_[k].third = -1;
-            continue;
-        }
-        const MeshEdge& e = edges_[k];
-        const Vec2 pa = corners_[e.a], pb = corners_[e.b], away = corners_[e.third] - pa;
-        const Vec2 d = pb - pa;
+    for (const MeshEdge& e : m.outline) {
+        const Vec2 pa = corners_[e.a], d = corners_[e.b] - pa, away = corners_[e.third] - pa;
         const float len = d.length();
+        if (!(len > 1e-6f)) continue;
         Vec2 nrm{d.y / len, -d.x / len};
         if (nrm.x * away.x + nrm.y * away.y > 0) nrm = nrm * -1.f;
         for (int corner : {e.a, e.b}) {
             offsets_[corner] += nrm;
             ++outlineCount_[corner];
         }
-        edges_[outline++] = edges_[k];
     }
-    edges_.resize(outline);
+    inner_.assign(corners_.begin(), corners_.end());
     for (size_t i = 0; i < cn; ++i) {
         if (outlineCount_[i] == 0) continue;
         // The summed normals of two edges: the mitre direction, half a pixel from each edge;
@@ -465,9 +488,8 @@ void SdlRenderer::fillMesh(const std::vector<Vec2>& px, SDL_Color c) {
         const float len = sum.length();
         Vec2 off{0, 0};
         if (len > 1e-6f) {
-            const Vec2 mid = sum / len;
             const float cosHalf = outlineCount_[i] == 2 ? std::max(len * 0.5f, 0.5f) : 1.f;
-            off = mid * (0.5f / cosHalf);
+            off = sum / len * (0.5f / cosHalf);
         }
         offsets_[i] = off;
         inner_[i] = corners_[i] - off;
@@ -477,8 +499,8 @@ void SdlRenderer::fillMesh(const std::vector<Vec2>& px, SDL_Color c) {
     useTexture(shapes_);
     const int base = static_cast<int>(verts_.size());
     for (size_t i = 0; i < cn; ++i) vertex(inner_[i], c);
-    for (size_t t = 0; t < tris_.size(); t += 3) triangle(base + tris_[t], base + tris_[t + 1], base + tris_[t + 2]);
-    for (const MeshEdge& e : edges_) {
+    for (size_t t = 0; t < m.tris.size(); t += 3) triangle(base + m.tris[t], base + m.tris[t + 1], base + m.tris[t + 2]);
+    for (const MeshEdge& e : m.outline) {
         const int oa = vertex(corners_[e.a] + offsets_[e.a], edge);
         const int ob = vertex(corners_[e.b] + offsets_[e.b], edge);
         triangle(base + e.a, oa, ob);
@@ -617,11 +639,9 @@ void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float 
     mesh_.clear();
     for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
-        const Vec2 oi = full.apply(local_[i]), oj = full.apply(local_[j]);
-        const Vec2 ii = full.apply(inside[i]), ij = full.apply(inside[j]);
-        mesh_.insert(mesh_.end(), {oi, oj, ij, oi, ij, ii});
+        mesh_.insert(mesh_.end(), {local_[i], local_[j], inside[j], local_[i], inside[j], inside[i]});
     }
-    fillMesh(mesh_, c);
+    fillMesh(full, mesh_.data(), mesh_.size(), c);
 }
 
 void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
@@ -668,11 +688,7 @@ void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
 void SdlRenderer::fillTriangles(const Affine& m, const Vec2* pts, size_t count, Color color) {
     onCall(CallHash().add('t').add(m).add(count).add(pts, count * sizeof(Vec2)).add(color).value());
     if (clipped() || count < 3 || color.a <= 0) return;
-    Affine full = view_ * m;
-    const size_t n = count - count % 3;
-    mesh_.resize(n);
-    for (size_t i = 0; i < n; ++i) mesh_[i] = full.apply(pts[i]);
-    fillMesh(mesh_, toSdl(color));
+    fillMesh(view_ * m, pts, count, toSdl(color));
 }
 
 size_t SdlRenderer::textLinesOfTheirOwn() const {
