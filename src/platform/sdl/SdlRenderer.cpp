@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/engine/World.h"
@@ -397,7 +398,15 @@ void SdlRenderer::fillConvex(const std::vector<Vec2>& in, SDL_Color c) {
 }
 
 const SdlRenderer::MeshShape& SdlRenderer::meshShape(const Vec2* pts, size_t n) {
-    const uint64_t key = CallHash().add(n).add(pts, n * sizeof(Vec2)).value();
+    // A point at a time (its two floats as one word): shapes are hashed on every drawing.
+    uint64_t key = 0x9E3779B97F4A7C15ull ^ n;
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t v;
+        static_assert(sizeof v == sizeof(Vec2));
+        std::memcpy(&v, &pts[i], sizeof v);
+        key = (key ^ v) * 0xff51afd7ed558ccdull;
+        key ^= key >> 32;
+    }
     if (auto it = meshes_.find(key); it != meshes_.end() && it->second.points.size() == n &&
                                      std::equal(pts, pts + n, it->second.points.begin()))
         return it->second;
