@@ -202,7 +202,9 @@ void BM_HeadlessTurnPlayed(benchmark::State& state) {
     state.counters["newTiles"] = newTiles;
     state.counters["turns/cpu-s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HeadlessTurnPlayed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// A fixed count: over many thousands of turns with games started again and again in one process,
+// the whole game comes to turns that run into untilIdle's one-minute bound.
+BENCHMARK(BM_HeadlessTurnPlayed)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // The rules alone, as a bot or the economy simulator plays them.
 void BM_RulesTurn(benchmark::State& state) {

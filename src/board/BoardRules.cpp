@@ -16,9 +16,9 @@ int at(const Grid& g, Place p) { return g[p.row][p.col]; }
 
 }  // namespace
 
-int pathLength(int movePath) {
+int pathLength(MovePath movePath) {
     int digits = 1;
-    for (int p = movePath < 0 ? -movePath : movePath; p >= 10; p /= 10) ++digits;
+    for (MovePath p = movePath < 0 ? -movePath : movePath; p >= 10; p /= 10) ++digits;
     return digits;
 }
 
@@ -192,7 +192,7 @@ void resetTurnCounters(BoardState& s) {
     s.durationMultiply = 1.f;
 }
 
-float MergeTiming::burstDelay(int movePath, int maxLength, float dm) {
+float MergeTiming::burstDelay(MovePath movePath, int maxLength, float dm) {
     const int steps = movePath == 0 ? maxLength : maxLength - pathLength(movePath);
     return CELL_BLINK_DURATION * dm + EXPLOSION_TIME_RANGE_PER_STEP * dm * static_cast<float>(steps);
 }

@@ -58,18 +58,23 @@ constexpr bool onBoard(int row, int col) { return row >= 0 && row < BOARD_SIZE_Y
 constexpr bool isCashNumber(int n) { return n == CELL_PP_NUMBER || n == CELL_AM_NUMBER; }
 
 // One member of a merge group: its place and the route from the group's origin as decimal
-// digits, most significant first (the origin has 0).
+// digits, most significant first (the origin has 0). A route longer than 18 steps (only a
+// snake of equal tiles across the whole board) keeps its first 18.
+using MovePath = long long;
 struct MergingCell {
     Place place;
-    int movePath = 0;
+    MovePath movePath = 0;
     constexpr bool operator==(const MergingCell&) const = default;
 };
 // The first member is the origin, the tile the group collapses into.
 using MergeGroup = std::vector<MergingCell>;
 
-constexpr int appendMovePath(int path, int direction) { return path * 10 + direction; }
+constexpr MovePath MAX_MOVE_PATH = 999'999'999'999'999'999;  // 18 digits
+constexpr MovePath appendMovePath(MovePath path, int direction) {
+    return path > MAX_MOVE_PATH / 10 ? path : path * 10 + direction;
+}
 // Decimal digits of the path; the origin's 0 counts as one.
-int pathLength(int movePath);
+int pathLength(MovePath movePath);
 // The longest path length in the group (L).
 int maxPathLength(const MergeGroup& group);
 
@@ -168,7 +173,7 @@ constexpr int mergedNumber(int originNumber) { return originNumber + 1; }
 
 // Delays of a merge step (seconds, already multiplied by dm).
 struct MergeTiming {
-    static float burstDelay(int movePath, int maxLength, float dm);  // blink, then farthest first
+    static float burstDelay(MovePath movePath, int maxLength, float dm);  // blink, then farthest first
     static float newTileDelay(int maxLength, float dm);               // (L x 0.08 + 0.4 + 0.25) x dm
     static float refillDelay(float longestNewTileDelay, float dm);    // A + 0.1 x dm
     static float searchAfterRefill(float dm) { return DROP_DURATION * dm; }

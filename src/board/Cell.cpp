@@ -161,7 +161,7 @@ void Cell::blinkIcon() {
                       .setOwner(this);
 }
 
-void Cell::doMovePathThenFadeOut(int movePath, int maxLength) {
+void Cell::doMovePathThenFadeOut(long long movePath, int maxLength) {
     if (isFadedOut) return;
     blinkIcon();
     disappear_.kill();

@@ -70,7 +70,7 @@ public:
     void blinkIcon();
     // A merge member: blink, wait for its place in the group (farthest first, the origin last),
     // burst and fade. Ignored once the tile is disappearing.
-    void doMovePathThenFadeOut(int movePath, int maxLength);
+    void doMovePathThenFadeOut(long long movePath, int maxLength);
     // Fades over 0.16 dm - 0.01 s and goes back to the pool; only the first request counts.
     void fadeOut();
     // Stops the hint, fades out, and calls onComplete 0.16 dm later.

@@ -100,6 +100,11 @@ bool CashOutRedeem::submitAll(Currency c, const std::string& account) {
         toast(RdmCallbackManager::PENDING_MESSAGE);
         return false;
     }
+    // The 24-hour cash-out is made once: past its redeem stage the balance is not sent again.
+    if (CashOutHelper::getRdm24hStatus(c) > Rdm24hStatus::Redeem) {
+        toast(ALREADY_SENT_24H);
+        return false;
+    }
     const std::string name(Vantor::enumName(c));
     const double balance = RdmApi::GetCash(name);
     if (!(balance > 0)) {

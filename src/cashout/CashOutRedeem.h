@@ -30,6 +30,8 @@ public:
 
     // A refusal or failure the server answered reads "Redeem failed: " and its message.
     static constexpr const char* FAILED_PREFIX = "Redeem failed: ";
+    // A 24-hour cash-out asked for again after the server accepted it.
+    static constexpr const char* ALREADY_SENT_24H = "Your 24-hour cash-out has already been sent";
 
     // The item's request (or the 24-hour cash-out's, itemIndex -1) is in flight or pending.
     static bool isRequesting(Currency currency, int itemIndex);
@@ -39,8 +41,9 @@ public:
     // acceptance its delivery stage starts. False (with a toast) when nothing was sent.
     static bool submitItem(Currency currency, int index, const RdmItem& item, const std::string& account);
     // Sends the 24-hour cash-out of the whole balance to the stored account. On acceptance the
-    // Pending stage starts and the cash-out list of the currency opens. A balance of 0 or less
-    // is refused here with a toast and nothing is sent.
+    // Pending stage starts and the cash-out list of the currency opens. A balance of 0 or less,
+    // or a 24-hour cash-out already past its redeem stage, is refused here with a toast and
+    // nothing is sent.
     static bool submitAll(Currency currency, const std::string& account);
 
     // The engine's settle listener: a pending request answered later.

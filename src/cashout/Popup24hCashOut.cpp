@@ -55,7 +55,14 @@ void Popup24hCashOut::onDeactivated() {
 }
 
 void Popup24hCashOut::OnEvent(CashOutRedeemChangedEvent e) {
-    if (e.currency == currency && e.itemIndex < 0) updateUI();
+    if (e.currency != currency || e.itemIndex >= 0) return;
+    // The one-off cash-out went through (perhaps sent from an earlier confirmation): nothing
+    // is left to confirm, and its list with the new row opens by itself.
+    if (CashOutHelper::getRdm24hStatus(currency) > Rdm24hStatus::Redeem) {
+        if (!isClosing()) Close();
+        return;
+    }
+    updateUI();
 }
 
 double Popup24hCashOut::getMyCash() const { return RdmApi::GetCash(std::string(Vantor::enumName(currency))); }

@@ -19,6 +19,8 @@ namespace {
 constexpr Vec2 PANEL_SIZE{1000, 1760};
 constexpr Vec2 LIST_SIZE{960, 1380};
 constexpr float LIST_Y = 130;
+// Below the action button of a row (at x 280..300, y -100), on the row's own axes.
+constexpr Vec2 FINGER_IN_ROW{300, 60};
 
 Ref<PopupCashOut>& lastCreated() {
     static Ref<PopupCashOut> r;
@@ -170,8 +172,17 @@ void PopupCashOut::showTutorial() {
                                  {0, -PANEL_SIZE.y * 0.5f + 250}, palette::GOLD);
     hint->setWordWrap(true);
     tutorialText = hint->ref();
-    auto* finger = p->add<Node>("TutorialFinger");
-    finger->setPosition({300, LIST_Y - LIST_SIZE.y * 0.5f + 260});
+    // The finger points at the first item's button from below and scrolls with its row: above
+    // the items may stand the 24-hour row, whose texts it must not cover.
+    ILvCashOut* first = nullptr;
+    for (auto& r : rows)
+        if (ILvCashOut* row = r.get(); row && row->activeSelf()) {
+            first = row;
+            break;
+        }
+    if (!first) return;
+    auto* finger = first->add<Node>("TutorialFinger");
+    finger->setPosition(FINGER_IN_ROW);
     addPolygon(*finger, "Arrow", palette::GOLD,
                {{0, -70}, {-42, -14}, {42, -14}, {-16, -16}, {16, -16}, {-16, 60}, {16, -16}, {16, 60}, {-16, 60}});
     world().tweens().moveYTo(*finger, finger->position().y + 30, 0.45f).setEase(Ease::InOutSine).setLoops(-1, LoopType::Yoyo).setUnscaled();

@@ -37,7 +37,7 @@ void UIWhoWithdrew::showAtLocalPosX(float x, std::function<void()> onComplete) {
     setPosition({x, position().y});
     Text* t = textContent.get();
     if (t) {
-        t->setText(contentFor(RdmHelper::isRdmEnabled, Vantor::CollectionX::sampleOne(WhoWithdrewHelper::listEmail()),
+        t->setText(contentFor(RdmHelper::isRdmEnabled, Vantor::CollectionX::sampleOne(WhoWithdrewHelper::listEmail(), engine::world().effectsRandom()),
                               WhoWithdrewHelper::getRandomWithdrawTime()));
         // The label's left edge sits at the strip's origin.
         const float w = t->preferredWidth();

@@ -46,5 +46,6 @@ std::string WhoWithdrewHelper::getRandomWithdrawTime(engine::Random& rng, int64_
 
 std::string WhoWithdrewHelper::getRandomWithdrawTime() {
     const int64_t now = ServerTimeHelper::hasServerTime() ? ServerTimeHelper::nowTimestamp() : FALLBACK_NOW;
-    return getRandomWithdrawTime(engine::world().random(), now);
+    // The feed is decoration: its draws never move the rules' stream.
+    return getRandomWithdrawTime(engine::world().effectsRandom(), now);
 }

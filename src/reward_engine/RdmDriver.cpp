@@ -1,11 +1,14 @@
 #include "reward_engine/RdmDriver.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "app/Currency.h"
 #include "app/Driver.h"
 #include "app/RdmHelper.h"
 #include "reward_engine/RdmApi.h"
+#include "reward_engine/RdmCallbackManager.h"
 #include "reward_engine/RdmSdk.h"
 
 using app::Driver;
@@ -44,22 +47,36 @@ std::string checkRedeem(const Json& r) {
     return "";
 }
 
-// Sends the redeem; its outcome shows in the snapshot's lastRedeem (and pending) later.
+// Sends the redeem; its outcome shows in the snapshot's lastRedeem (and pending) later. The
+// first answer reaches the settle listener as a later one would, so that what the cash-out
+// screens do on an outcome (an item's delivery, the 24-hour stage) happens here too.
 Json redeem(const Json& r) {
     if (RdmApi::GetRdmStatus() != RdmStatus::RDM_OPEN) return Driver::fail("the reward engine is not open");
     const std::string currency = r["currency"].get<std::string>(), account = r["account"].get<std::string>();
     const auto before = RdmApi::GetPendingRedeem();
+    auto sentRecord = std::make_shared<std::optional<RdmPendingRedeem>>();  // filled once sent
+    auto success = [sentRecord](const std::string& reviewId, int timestamp) {
+        if (auto listener = RdmApi::GetRedeemSettledListener(); listener && *sentRecord)
+            listener(**sentRecord, true, reviewId, timestamp);
+    };
+    auto fail = [sentRecord](long long code, const std::string& errorMsg) {
+        // An unknown outcome settles later through the listener; a local refusal sent nothing.
+        if (code == RdmCallbackManager::CODE_PENDING || code == RdmCallbackManager::CODE_LOCAL) return;
+        if (auto listener = RdmApi::GetRedeemSettledListener(); listener && *sentRecord)
+            listener(**sentRecord, false, errorMsg, 0);
+    };
     if (r["item"].is_string()) {
-        RdmApi::SendReviewWithAllAmount(account, account, currency, nullptr, nullptr);
+        RdmApi::SendReviewWithAllAmount(account, account, currency, success, fail);
     } else {
         const long long index = r["item"].get<long long>();
         RdmItem* item = index < 0 || index > 1000000 ? nullptr : RdmApi::GetRdmItemByIndex(currency, static_cast<int>(index));
         if (!item) return Driver::fail("no item " + std::to_string(index) + " of " + currency);
-        RdmApi::SendReviewByItem(account, account, *item, nullptr, nullptr);
+        RdmApi::SendReviewByItem(account, account, *item, success, fail);
     }
     Json answer = Driver::ok();
     const auto after = RdmApi::GetPendingRedeem();
     const bool sent = after && (!before || before->requestId != after->requestId);
+    if (sent) *sentRecord = after;
     answer["sent"] = sent;
     if (sent) answer["requestId"] = after->requestId;
     return answer;

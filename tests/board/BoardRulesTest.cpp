@@ -208,6 +208,21 @@ TEST(BoardGroupSearch, PathLengthsAndTheLongestPath) {
     EXPECT_EQ(pathLength(4121), 4);
     EXPECT_EQ(maxPathLength({{{0, 0}, 0}, {{0, 1}, 2}, {{0, 2}, 22}}), 2);
     EXPECT_EQ(appendMovePath(42, DIR_LEFT), 421);
+    EXPECT_EQ(appendMovePath(MAX_MOVE_PATH, DIR_UP), MAX_MOVE_PATH) << "a route that cannot grow stays as it is";
+}
+
+TEST(BoardGroupSearch, ASnakeAcrossTheBoardKeepsEveryStepOfItsRoute) {
+    // 17 equal tiles in one snake: the far end is 16 steps from the origin, more digits than an
+    // int holds.
+    const Grid g = gridOf({{7, 7, 7, 7, 7},  //
+                           {1, 2, 1, 2, 7},
+                           {7, 7, 7, 7, 7},
+                           {7, 2, 1, 2, 1},
+                           {7, 7, 7, 7, 7}});
+    const auto groups = wholeBoard(g);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].size(), 17u);
+    EXPECT_EQ(maxPathLength(groups[0]), 16);
 }
 
 TEST(BoardGroupSearch, WholeBoardFindsEveryGroupWithOriginsNearestTheBottomRight) {

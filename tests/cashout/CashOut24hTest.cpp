@@ -120,6 +120,32 @@ TEST_F(CashOut24h, ARefusalOrAnEmptyBalanceLeavesTheRedeemOpen) {
     EXPECT_EQ(CashOutHelper::getRdm24hStatus(Currency::PayPal), Rdm24hStatus::Redeem);
 }
 
+TEST_F(CashOut24h, AConfirmationReopenedWhileTheCashOutIsOnItsWayClosesOnAcceptanceAndSendsNothingMore) {
+    openWindow(Currency::PayPal);
+    CashOutHelper::setAccountEmailFor24hRedeem(Currency::PayPal, ACCOUNT);
+    addCash(Currency::PayPal, 12);
+    submitAnswer = Answer::Hold;
+    counter(Currency::PayPal);
+    ASSERT_TRUE(click("Popup24hCashOut/ButtonCashOut"));
+    run(1);
+    ASSERT_TRUE(popups().empty());
+    counter(Currency::PayPal);  // still Redeem: the counter leads to the confirmation again
+    ASSERT_EQ(popups(), std::vector<std::string>{"Popup24hCashOut"});
+    EXPECT_FALSE(click("Popup24hCashOut/ButtonCashOut")) << "being confirmed";
+    http.answer(http.to("/submitV2_1").back().id, rdmtest::sealed(ACCEPT));
+    run(1);
+    EXPECT_EQ(CashOutHelper::getRdm24hStatus(Currency::PayPal), Rdm24hStatus::Pending);
+    EXPECT_EQ(popups(), std::vector<std::string>{"PopupCashOut"}) << "no confirmation left offering a second cash-out";
+
+    // Cash collected afterwards is not sent as a second 24-hour cash-out, whoever asks.
+    addCash(Currency::PayPal, 3);
+    EXPECT_FALSE(CashOutRedeem::submitAll(Currency::PayPal, ACCOUNT));
+    EXPECT_EQ(toast(), "Your 24-hour cash-out has already been sent");
+    run(1);
+    EXPECT_EQ(submits(), 1u);
+    EXPECT_EQ(cash(Currency::PayPal), 3);
+}
+
 TEST_F(CashOut24h, TheConfirmationNamesTheCurrencyItCashesOut) {
     openWindow(Currency::Amazon);
     CashOutHelper::setAccountEmailFor24hRedeem(Currency::Amazon, ACCOUNT);
@@ -203,6 +229,22 @@ TEST_F(CashOut24h, PendingProcessingAndTheProcessingButtonsTwentyVideos) {
     EXPECT_EQ(CashOutHelper::getRdm24hStatus(Currency::Amazon), Rdm24hStatus::Successful);
     EXPECT_FLOAT_EQ(row()->progressSlider->fillAmount, 1.f);
     EXPECT_FALSE(CashOutHelper::canIntroduce24hAM()) << "finished without the login stage";
+}
+
+TEST_F(CashOut24h, TheFirstListsHintPointsAtTheFirstItemBelowThe24HourRow) {
+    startPending(Currency::PayPal, 10);
+    PopupCashOut* p = cg->showPopupCashOutPP();
+    run(1);
+    ASSERT_NE(row(), nullptr);
+    ASSERT_TRUE(p->tutorialFinger);
+    ASSERT_FALSE(p->rows.empty());
+    ILvCashOut* first = p->rows.front().get();
+    EXPECT_EQ(p->tutorialFinger->parent(), first) << "it scrolls with the row it points at";
+    const float fingerY = p->tutorialFinger->worldPosition().y;
+    EXPECT_GT(fingerY, row()->worldPosition().y + ItemCashOut24h::HEIGHT * 0.5f) << "not over the 24-hour row's texts";
+    EXPECT_LT(fingerY, first->worldPosition().y + ILvCashOut::HEIGHT * 0.5f);
+    ASSERT_TRUE(click("ItemCashOut24h/ButtonWatchAdPending"));
+    EXPECT_FALSE(p->tutorialFinger);
 }
 
 TEST_F(CashOut24h, EightyVideosElsewhereLeadToTheLoginAndAllowTheAmazonIntroduction) {

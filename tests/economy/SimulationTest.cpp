@@ -130,7 +130,9 @@ TEST(Simulation, AClosedConfigurationPaysNothing) {
 TEST(Simulation, CommandLineReportPlotAndRefusals) {
     testsupport::TempDir dir;
     auto run = [](const std::string& args, std::string* out = nullptr) {
-        const std::string cmd = std::string(QUINTILE_SIM_BIN) + " " + args + " 2>/dev/null";
+        // Under the leak checker: the plot's libraries keep their caches to the end.
+        const std::string cmd = "LSAN_OPTIONS=suppressions=" + (fs::path(QUINTILE_SOURCE_DIR) / "tests/economy/plot.lsan.supp").string() +
+                                " " + std::string(QUINTILE_SIM_BIN) + " " + args + " 2>/dev/null";
         FILE* p = popen(cmd.c_str(), "r");
         std::string text;
         char buf[4096];

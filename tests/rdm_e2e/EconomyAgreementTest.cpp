@@ -45,7 +45,9 @@ const char* boosterName(BoosterType b) {
 std::string describe(const SimAction& a) {
     std::ostringstream o;
     static const char* names[] = {"launch", "tap", "buy booster", "booster", "collect", "watch", "close", "take gift",
-                                  "game-over double", "game-over no thanks", "quit"};
+                                  "game-over double", "game-over no thanks", "open daily", "sign", "claim online",
+                                  "open wheel", "spin free", "spin ad", "close wheel", "open mission", "withdraw",
+                                  "restore", "close mission", "tap gift box", "tap strip", "quit"};
     o << names[static_cast<int>(a.kind)] << " at " << a.at;
     if (a.row >= 0) o << " (" << a.row << "," << a.col << ")";
     if (a.kind == Kind::Booster || a.kind == Kind::BuyBooster) o << " " << boosterName(a.booster);
@@ -89,8 +91,11 @@ public:
 
     // The first launch of the installation only stores what a returning player has seen: the
     // tutorials and the rating prompt, which the simulator does not play.
-    void prepare() {
+    void prepare(int64_t firstEpoch) {
+        setServerClock(firstEpoch);  // the mission starts at this first launch
         GameProcess g(dir_, dir_ + "/prepare.err", server_.flags());
+        // Its online time is stored under the day before the player's first.
+        EXPECT_TRUE(g.ask(json{{"cmd", "clock"}, {"local", isoOf(firstEpoch - 86400)}}.dump()).value("ok", false));
         for (const char* key : {"tut_gameplay", "tut_free_pp", "rating_already_rated"})
             EXPECT_TRUE(g.ask(json{{"cmd", "set_pref"}, {"store", "plain"}, {"key", key}, {"type", "int"}, {"value", 1}}.dump())
                             .value("ok", false));
@@ -102,6 +107,8 @@ public:
         const SimAction& launch = actions[from];
         std::vector<std::string> flags = {"--reward-server", server_.url(), "--reward-key", rdme2e::kKey, "--seed",
                                           std::to_string(launch.seed)};
+        // The server's clock follows the simulator's, so that the mission counts its days alike.
+        setServerClock(launch.epoch);
         GameProcess g(dir_, dir_ + "/session" + std::to_string(index) + ".err", flags);
         ASSERT_TRUE(g.running());
         EXPECT_TRUE(g.ask(json{{"cmd", "ads"}, {"rewarded", "complete"}, {"interstitial", "close"}}.dump()).value("ok", false));
@@ -120,12 +127,17 @@ public:
             if (::testing::Test::HasFatalFailure()) return;
             perform(g, a);
             if (::testing::Test::HasFatalFailure()) return;
-
         }
         EXPECT_EQ(g.finish(), 0);
     }
 
     double latest() const { return latest_; }
+
+    // The server's clock follows the simulator's from a launch on (its boot comes first).
+    void setServerClock(int64_t boardStartEpoch) {
+        const json r = server_.admin("/admin/clock", {{"timestamp", boardStartEpoch - 3}, {"running", true}});
+        EXPECT_TRUE(r.value("ok", false)) << r.dump();
+    }
 
 private:
     // The simulator adds the durations of a turn's steps up; the game's screen may take a few
@@ -206,6 +218,24 @@ private:
             case Kind::TakeGift: expectOk(g, click("FlyingGift")); break;
             case Kind::GameOverDouble: expectOk(g, click("PopupGameOver/ButtonX2Reward")); break;
             case Kind::GameOverNoThanks: expectOk(g, click("PopupGameOver/ButtonNoThank")); break;
+            case Kind::OpenDaily: expectOk(g, click("ButtonDailyReward")); break;
+            case Kind::Sign: expectOk(g, click("ButtonSignDailyReward")); break;
+            case Kind::ClaimOnline: expectOk(g, click("ButtonClaimOnlineReward")); break;
+            case Kind::OpenWheel: expectOk(g, click("DailyWheelMeta")); break;
+            case Kind::SpinFree: expectOk(g, click("ButtonSpinFree")); break;
+            case Kind::SpinAd: expectOk(g, click("ButtonSpinAd")); break;
+            case Kind::CloseWheel: expectOk(g, click("PopupWheelBonus/ButtonClose")); break;
+            case Kind::OpenMission: expectOk(g, click("ThreeDaysMissionMeta")); break;
+            case Kind::Withdraw: expectOk(g, click("ButtonWithdraw")); break;
+            case Kind::Restore:
+                expectOk(g, click("ButtonWithdrawUncompleted"));
+                expectOk(g, {{"cmd", "until"}, {"what", "popup:DialogTwoButton"}, {"timeout", 1}});
+                advanceTo(g, now_ + 0.6);
+                expectOk(g, click("DialogTwoButton/ButtonRight"));
+                break;
+            case Kind::CloseMission: expectOk(g, click("Popup3DayMission/ButtonClose")); break;
+            case Kind::TapGiftBox: expectOk(g, click("ButtonGift")); break;
+            case Kind::TapStrip: expectOk(g, click("NumberRewardUIDirector/Item")); break;
             case Kind::Quit: expectOk(g, cmd("quit")); break;
         }
     }
@@ -219,6 +249,9 @@ struct Scenario {
     const char* what;
     uint64_t seed;
     double missShare, boosterShare;
+    bool metas;  // the daily reward, wheel, gift boxes and mission played
+    int days;
+    double sessionMinutes;
     std::vector<Kind> mustHappen;  // the run is worth comparing only if these happened
 };
 
@@ -229,27 +262,27 @@ void playBothWays(const Scenario& sc) {
     const auto config = economy::loadProfile(std::string(QUINTILE_SOURCE_DIR) + "/tools/reward_server/profiles/full.json", &why);
     ASSERT_TRUE(config) << why;
 
-    // Two days of two short sessions each; the meta rewards are not on the game screen yet.
+    // Days of two short sessions each.
     economy::PlayerModel m;
     m.sessionsPerDay = 2;
-    m.sessionMinutes = 2;
+    m.sessionMinutes = sc.sessionMinutes;
     m.tapsPerMinute = 30;
     m.watchShare = 0.5;
     m.missShare = sc.missShare;
     m.boosterShare = sc.boosterShare;
     m.videoSeconds = 4;
     m.interstitialSeconds = 2;
-    m.dailyReward = m.wheel = m.giftBoxes = m.mission = false;
+    m.dailyReward = m.wheel = m.giftBoxes = m.mission = sc.metas;
     std::map<std::string, economy::EventTally> tallies;
     economy::SimRecord record;
-    economy::SimPlayer(*config, m, sc.seed, 1767571200, tallies, &record).play(2);
+    economy::SimPlayer(*config, m, sc.seed, 1767571200, tallies, &record).play(sc.days);
 
     auto count = [&](Kind k) { return std::count_if(record.actions.begin(), record.actions.end(), [k](const SimAction& a) { return a.kind == k; }); };
     for (Kind k : sc.mustHappen) EXPECT_GT(count(k), 0) << static_cast<int>(k);
 
     TempDir data;
     Replay replay(server, data.path);
-    replay.prepare();
+    replay.prepare(record.actions.front().epoch);
     int index = 0;
     for (size_t i = 0; i < record.actions.size();) {
         size_t end = i + 1;
@@ -274,10 +307,12 @@ void playBothWays(const Scenario& sc) {
 
 TEST(EconomyAgreement, SimulatedPlayerDaysPlayTheSameThroughTheGame) {
     const Scenario scenarios[] = {
-        {"a careful player: cash tiles, every card answer, flying gifts", 7, 0.05, 0.02,
+        {"a careful player: cash tiles, every card answer, flying gifts", 7, 0.05, 0.02, false, 2, 2,
          {Kind::Watch, Kind::Close, Kind::Collect, Kind::TakeGift}},
-        {"a careless player: slips, game overs, all three boosters", 5, 0.5, 0.25,
+        {"a careless player: slips, game overs, all three boosters", 4, 0.6, 0.25, false, 2, 2,
          {Kind::Booster, Kind::BuyBooster, Kind::GameOverDouble, Kind::GameOverNoThanks, Kind::Watch, Kind::Close}},
+        {"the meta rewards: sign-in, online steps, wheel, gift boxes, number strip, mission", 3, 0.05, 0.02, true, 3, 5,
+         {Kind::Sign, Kind::ClaimOnline, Kind::SpinFree, Kind::TapGiftBox, Kind::TapStrip}},
     };
     for (const Scenario& sc : scenarios) playBothWays(sc);
 }

@@ -505,6 +505,46 @@ TEST_F(RdmRedeem, TheDriverRedeemsAndShowsTheOutcome) {
     EXPECT_DOUBLE_EQ(rdm["cash"]["PayPal"].get<double>(), 0);
 }
 
+TEST_F(RdmRedeem, TheDriversRedeemOutcomesReachTheSettleListenerOnceEach) {
+    registerRewardEngineDriver();
+    app::LineSource lines(std::make_unique<std::istringstream>());
+    std::ostringstream out;
+    app::Driver driver(lines, out, {});
+    listen();
+    using J = app::Driver::Json;
+    const J redeemFirst = J::parse(R"({"cmd":"rdm","redeem":{"currency":"PayPal","item":0,"account":"a@example.com"}})");
+
+    // Accepted at once: heard as the screens' own request would be, once.
+    ASSERT_TRUE(driver.execute(redeemFirst)["sent"].get<bool>());
+    answerSubmit(0, ACCEPT);
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_TRUE(settled[0].accepted);
+    EXPECT_EQ(settled[0].redeem.kind, "item");
+    EXPECT_EQ(settled[0].redeem.itemIndex, 0);
+    EXPECT_EQ(settled[0].detail, "rv-17");
+
+    // Refused by the server: heard as a refusal with its text.
+    RdmApi::AddCashWithType(CoinRuleType::Fixed, "PayPal", 5);
+    ASSERT_TRUE(driver.execute(redeemFirst)["sent"].get<bool>());
+    answerSubmit(1, R"({"isSuccess":false,"msg":"limit"})");
+    ASSERT_EQ(settled.size(), 2u);
+    EXPECT_FALSE(settled[1].accepted);
+    EXPECT_EQ(settled[1].detail, "review is not pass right now.limit");
+
+    // Refused before sending, or not known yet: nothing to hear now; the unknown one is heard
+    // when it settles.
+    EXPECT_FALSE(driver.execute(J::parse(R"({"cmd":"rdm","redeem":{"currency":"Amazon","item":"all","account":"a@example.com"}})"))["sent"]);
+    ASSERT_TRUE(driver.execute(redeemFirst)["sent"].get<bool>());
+    http.answer(submits()[2].id, {0, "", "timed out"});
+    run(1);
+    EXPECT_EQ(settled.size(), 2u);
+    run(30);
+    answerSubmit(3, accept("rv-18"));
+    ASSERT_EQ(settled.size(), 3u);
+    EXPECT_TRUE(settled[2].accepted);
+    EXPECT_EQ(settled[2].detail, "rv-18");
+}
+
 TEST_F(RdmRedeem, LogsNeverShowTheKeyTheBodyOrTheIds) {
     std::string path = dir.path + "/log.txt";
     ASSERT_TRUE(platform::log::openFile(path));

@@ -42,11 +42,11 @@ void frame(double xmin, double xmax, double ymin, double ymax, const char* xlabe
 // p10..p90 band and the p50 line of one currency's balances.
 void balancePanel(const CurrencyFigures& f, Colour band, Colour line, double x0, double x1) {
     const size_t n = f.balanceByDay.size();
-    plvpor(x0, x1, 0.58, 0.92);
+    plvpor(x0, x1, 0.55, 0.86);
     double top = 0;
     for (const Spread& s : f.balanceByDay) top = std::max(top, s.p90);
     top = top > 0 ? top * 1.1 : 1;
-    const std::string title = f.currency + " balance at the end of each day";
+    const std::string title = f.currency + " balance at each day's end";
     frame(0.5, static_cast<double>(n) + 0.5, 0, top, "day", "dollars", title.c_str());
     if (n == 0) return;
     std::vector<PLFLT> x, y;
@@ -70,17 +70,15 @@ void balancePanel(const CurrencyFigures& f, Colour band, Colour line, double x0,
     plline(static_cast<PLINT>(n), days.data(), mid.data());
     plpoin(static_cast<PLINT>(n), days.data(), mid.data(), 17);
     plwidth(1);
-    plcol0(INK);
-    plmtex("t", -1.5, 0.03, 0, "band: p10 to p90 of the players; line: p50");
 }
 
 void eventPanel(const Report& r) {
-    plvpor(0.08, 0.97, 0.1, 0.44);
+    plvpor(0.08, 0.97, 0.17, 0.42);
     double top = 0;
     for (const EventFigure& e : r.events) top = std::max(top, e.tally.cash);
     top = top > 0 ? top * 1.15 : 1;
     const size_t n = std::max<size_t>(1, r.events.size());
-    frame(0, static_cast<double>(n), 0, top, "", "dollars awarded in all", "cash per event", "bc");
+    frame(0, static_cast<double>(n), 0, top, "", "dollars", "cash awarded per event (share of all)", "bc");
     for (size_t i = 0; i < r.events.size(); ++i) {
         const EventFigure& e = r.events[i];
         const bool pp = e.currency == "PayPal";
@@ -93,10 +91,12 @@ void eventPanel(const Report& r) {
         plline(4, xs, ys);
         plcol0(INK);
         const double pos = (static_cast<double>(i) + 0.5) / static_cast<double>(n);
-        plmtex("b", 1.2, pos, 0.5, e.name.c_str());
+        plmtex("bv", 0.6, pos, 1.0, e.name.c_str());
         char share[32];
-        std::snprintf(share, sizeof share, "%.1f %%", e.cashShare * 100);
+        std::snprintf(share, sizeof share, "%.1f%%", e.cashShare * 100);
+        plschr(0, 0.6);
         plptex(static_cast<PLFLT>(i) + 0.5, e.tally.cash + top * 0.02, 1, 0, 0.5, share);
+        plschr(0, 0.8);
     }
 }
 
@@ -130,9 +130,9 @@ bool plotReport(const Report& r, const std::string& path, std::string* why) {
     balancePanel(r.currencies[1], AM_BAND, AM_LINE, 0.57, 0.97);
     eventPanel(r);
     char title[256];
-    std::snprintf(title, sizeof title, "%s: %d players x %d days, seed %llu", r.options.profileName.c_str(),
+    std::snprintf(title, sizeof title, "%s: %d players x %d days, seed %llu (balances: p10-p90 band, p50 line)", r.options.profileName.c_str(),
                   r.options.players, r.options.days, static_cast<unsigned long long>(r.options.seed));
-    plvpor(0.08, 0.97, 0.95, 0.99);
+    plvpor(0.08, 0.97, 0.93, 0.99);
     plwind(0, 1, 0, 1);
     plcol0(INK);
     plschr(0, 1.0);

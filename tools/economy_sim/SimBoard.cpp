@@ -27,7 +27,7 @@ double wait(double seconds) { return stepSeconds(seconds); }
 
 // From the start of a merge step to the end of a member's disappearance: its burst, the pause
 // before its fade and the fade.
-double leaveDelay(int movePath, int maxLength, float dm) {
+double leaveDelay(MovePath movePath, int maxLength, float dm) {
     const double d = dm;
     return wait(MergeTiming::burstDelay(movePath, maxLength, dm)) + wait(BURST_TO_FADE * d) +
            wait(CELL_DESTROY_DURATION * d - 0.01);

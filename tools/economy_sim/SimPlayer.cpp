@@ -124,6 +124,14 @@ void SimPlayer::startBoard(double t) {
     readyAt_ = t + TAP_UNLOCK_DELAY;
     gifts_.clear();
     gameIsOver_ = false;
+    startMetas(t);
+}
+
+void SimPlayer::startMetas(double t) {
+    // The game screen's metas start with it: the PayPal box comes up, no strip shows.
+    giftCycle_ = gift::Cycle{};
+    gift::setup(giftCycle_, engine_.open(), runSecondsAt(t), nullptr);
+    strip_ = Strip{};
 }
 
 void SimPlayer::playSession(int /*day*/, double start, double length) {
@@ -140,9 +148,13 @@ void SimPlayer::playSession(int /*day*/, double start, double length) {
         ++days_.games;
     }
     card_.reset();
+    afterCard_ = nullptr;
     cardGoneAt_ = -1;
     lastTap_ = -1e9;
     freeAt_ = 0;
+    missionLooked_ = false;
+    // The mission starts the first time the game opens (by the server's clock).
+    if (!missionStart_) missionStart_ = static_cast<int64_t>(std::floor(sessionEpoch_ - runSecondsAt(0)));
     startBoard(0);
     if (record_) {
         act(SimAction::Kind::Launch, 0);
@@ -158,24 +170,54 @@ void SimPlayer::playSession(int /*day*/, double start, double length) {
         const double t = std::max(freeAt_, readyAt_);
         const double gap = 60.0 / std::max(0.1, model_.tapsPerMinute) * (0.5 + rng_.value01());
         const double tapAt = std::max(t + model_.lookSeconds, lastTap_ + gap);
-        // Flying gifts up to the tap: each spawn is one offered video.
+        // Whatever else the free player would do before that tap, the earliest first.
+        enum class Next { Tap, Gift, Daily, Wheel, Mission, Box, Strip };
+        Next next = Next::Tap;
+        double at = tapAt;
+        Gift* gift = nullptr;
+        auto consider = [&](std::optional<double> due, Next what) {
+            if (due && *due < at && *due < length) {
+                at = *due;
+                next = what;
+            }
+        };
         if (engine_.open()) {
-            for (double s = boardStart_ + GameController::FLYING_GIFT_INTERVAL * static_cast<double>(gifts_.size() + 1);
-                 s <= std::min(tapAt, length); s = boardStart_ + GameController::FLYING_GIFT_INTERVAL * static_cast<double>(gifts_.size() + 1))
+            consider(dailyDue(t), Next::Daily);
+            consider(wheelDue(t), Next::Wheel);
+            consider(missionDue(t), Next::Mission);
+            consider(giftBoxDue(t), Next::Box);
+            consider(stripDue(t), Next::Strip);
+            // Flying gifts up to then: each spawn is one offered video.
+            auto nextSpawn = [&] { return boardStart_ + GameController::FLYING_GIFT_INTERVAL * static_cast<double>(gifts_.size() + 1); };
+            for (double s = nextSpawn(); s <= std::min(tapAt, length); s = nextSpawn()) {
                 gifts_.push_back({s, watches(), false});
-            Gift* next = nullptr;
-            for (Gift& g : gifts_)
-                if (g.take && !g.done && std::max(g.spawn + model_.reactSeconds, t) + GIFT_MARGIN < g.spawn + FlyingGift::LIFE_TIME) {
-                    next = &g;
+                ++tallies_["FlyAM"].videosOffered;
+            }
+            for (Gift& g : gifts_) {
+                const double take = std::max(g.spawn + model_.reactSeconds, t);
+                if (g.take && !g.done && take + GIFT_MARGIN < g.spawn + FlyingGift::LIFE_TIME) {
+                    if (take < at || (take == at && next == Next::Tap)) {
+                        at = take;
+                        next = Next::Gift;
+                        gift = &g;
+                    }
                     break;
                 }
-            if (next && std::max(next->spawn + model_.reactSeconds, t) <= tapAt) {
-                takeGift(*next, std::max(next->spawn + model_.reactSeconds, t));
-                continue;
             }
         }
+        switch (next) {
+            case Next::Gift: takeGift(*gift, at); continue;
+            case Next::Daily: playDaily(at); continue;
+            case Next::Wheel: playWheel(at); continue;
+            case Next::Mission: playMission(at); continue;
+            case Next::Box: playGiftBox(at); continue;
+            case Next::Strip: playStrip(at); continue;
+            case Next::Tap: break;
+        }
         if (tapAt >= length) {
-            act(SimAction::Kind::Quit, std::max(t, length));
+            const double quit = std::max(t, length);
+            act(SimAction::Kind::Quit, quit);
+            quitMetas(quit);
             return;
         }
         tapTurn(tapAt);
@@ -279,6 +321,7 @@ void SimPlayer::runTurn(const TurnLog& log, double t, const std::optional<CashEv
     for (const Due& d : due) collect(d.e, d.at);
     readyAt_ = t + log.settle + (flew ? COIN_FLY_OUT_SECONDS : 0) + FRAME;
     freeAt_ = t;
+    noteTurnForMetas(log, t);
     if (record_ && !record_->actions.empty()) record_->actions.back().ready = readyAt_;
     if (log.gameOver) gameOver(t + log.settle);
 }
@@ -295,6 +338,7 @@ void SimPlayer::gameOver(double t) {
     if (reward > 0 && watches()) {
         act(SimAction::Kind::GameOverDouble, r);
         diamonds_ += reward;
+        ++days_.otherVideos;
         next = r + model_.videoSeconds + DOUBLE_FLIGHT_SECONDS;
     } else {
         act(SimAction::Kind::GameOverNoThanks, r);
@@ -329,6 +373,10 @@ void SimPlayer::answerCard() {
     card_.reset();
     cardGoneAt_ = gone + CARD_CLOSE_SECONDS;
     freeAt_ = cardGoneAt_;
+    if (auto next = std::move(afterCard_)) {
+        afterCard_ = nullptr;
+        next(gone);
+    }
 }
 
 void SimPlayer::takeGift(Gift& g, double t) {
@@ -337,15 +385,13 @@ void SimPlayer::takeGift(Gift& g, double t) {
     const double end = t + model_.videoSeconds;
     engine_.countVideo();
     ++days_.videos[static_cast<size_t>(day_)];
-    EventTally& tally = tallies_["FlyAM"];
-    ++tally.videosOffered;
-    ++tally.videosWatched;
+    ++tallies_["FlyAM"].videosWatched;
     freeAt_ = end;
     collect({Vantor::Currency::Amazon, "FlyAM"}, end);
 }
 
-void SimPlayer::collect(const CashEvent& e, double t) {
-    if (!engine_.open()) return;  // the gate is closed: the flow does nothing
+bool SimPlayer::collect(const CashEvent& e, double t) {
+    if (!engine_.open()) return false;  // the gate is closed: the flow does nothing
     const std::string name(e.name);
     const int cur = currencyIndex(e.currency);
     EventTally& tally = tallies_[name];
@@ -358,14 +404,14 @@ void SimPlayer::collect(const CashEvent& e, double t) {
     const cashout::CollectPlan plan = cashout::planCollect(result, shown);
     if (!plan.award) {
         if (result.canShow && shown) ++tally.cardOnScreen;
-        return;
+        return false;
     }
     if (plan.refreshNow) ++tally.cardOnScreen;
     if (plan.creditNow) credit(result, cur, t, tally);
-    if (plan.openPopup) {
-        card_ = Card{name, cur, result, plan, t};
-        if (cashout::cardRewardLook(result.pickCondition).videoButton) ++tally.videosOffered;
-    }
+    if (!plan.openPopup) return false;
+    card_ = Card{name, cur, result, plan, t};
+    if (cashout::cardRewardLook(result.pickCondition).videoButton) ++tally.videosOffered;
+    return true;
 }
 
 void SimPlayer::credit(const CanShowResult& r, int currency, double /*t*/, EventTally& tally) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@
 #include "SimEngine.h"
 #include "app/Events.h"
 #include "cashout/CollectRules.h"
+#include "meta/GiftRules.h"
+#include "meta/MissionRules.h"
+#include "meta/TimedRewardHelper.h"
+#include "meta/WheelRules.h"
 
 // One simulated player through D days of play: sessions, taps, the board's cash events, the
 // collect flow's decisions (cashout::planCollect) carried out as the game's collect flow does,
@@ -44,7 +49,8 @@ std::string reasonKind(const std::string& reason);
 struct PlayerDays {
     std::array<std::vector<double>, 2> cash;     // awarded each day, by currency
     std::array<std::vector<double>, 2> balance;  // at the end of each day
-    std::vector<int> videos;                     // watched in cash features each day
+    std::vector<int> videos;                     // watched in cash features each day (the engine counts them)
+    int otherVideos = 0;                         // the game-over double's and the mission restore's
     std::array<int, 2> firstItemDay{};           // 1-based day the first item's price was reached; 0: never
     std::array<std::vector<bool>, 2> canRedeem;  // per item, at the end
     int sessions = 0, games = 0, taps = 0;
@@ -63,6 +69,19 @@ struct SimAction {
         TakeGift,    // the flying gift, then its video
         GameOverDouble,  // the game-over X2 video
         GameOverNoThanks,
+        OpenDaily,    // the daily reward's button
+        Sign,         // its sign-in
+        ClaimOnline,  // its online step
+        OpenWheel,    // the wheel's icon
+        SpinFree,
+        SpinAd,       // a spin for a video
+        CloseWheel,
+        OpenMission,  // the mission's icon
+        Withdraw,
+        Restore,      // the not-finished button, then the dialog's Yes and its video
+        CloseMission,
+        TapGiftBox,
+        TapStrip,     // the number strip, then its video
         Quit,
     };
     Kind kind = Kind::Tap;
@@ -130,8 +149,31 @@ private:
     void answerCard();
     void takeGift(Gift& g, double t);
 
-    // The collect flow for one event at time t.
-    void collect(const board::CashEvent& e, double t);
+    // The meta rewards, each answering the time it would act at (a free player acts on the
+    // earliest), or nothing; play carries it out.
+    std::optional<double> dailyDue(double t);
+    void playDaily(double t);
+    std::optional<double> wheelDue(double t);
+    void playWheel(double t);
+    void wheelSpin(double at);
+    void wheelRenew(double at);
+    std::optional<double> missionDue(double t);
+    void playMission(double t);
+    std::optional<double> giftBoxDue(double t);
+    void playGiftBox(double t);
+    std::optional<double> stripDue(double t);
+    void playStrip(double t);
+    engine::LocalDateTime localAt(double t) const;
+    double runSecondsAt(double t) const;  // since the application opened
+    int missionDay(double t) const;
+    void missionStep(Vantor::MissionType type, int amount, double t);
+    void noteTurnForMetas(const TurnLog& log, double t);
+    void quitMetas(double t);
+
+    // The collect flow for one event at time t. True when it left a card on screen: the flow
+    // ends when the player has answered it (afterCard_ then runs).
+    bool collect(const board::CashEvent& e, double t);
+    void startMetas(double t);
     void credit(const CanShowResult& r, int currency, double t, EventTally& tally);
     bool watches() { return model_.watchShare > 0 && rng_.value01() < model_.watchShare; }
     void act(SimAction::Kind kind, double t, int row = -1, int col = -1, BoosterType b = BoosterType::None);
@@ -167,10 +209,29 @@ private:
     double lastTap_ = -1e9;
     bool gameIsOver_ = false;
     std::optional<Card> card_;
+    // What runs when the card of the latest collect flow has gone: a box moving on, a wheel
+    // filling again.
+    std::function<void(double)> afterCard_;
     double cardGoneAt_ = -1;  // the last card finished closing
     std::vector<Gift> gifts_;
     double freeAt_ = 0;  // the player can act again
     std::vector<board::Place> places_;
+
+    // The meta rewards' records, as the game keeps them.
+    TimedRewardRecord signRecord_, wheelRecord_;
+    int signedDay_ = 0;
+    int orClaimDate_ = 0, orClaimedIndex_ = 0, orOnlineTime_ = 0, orOnlineDate_ = 0;
+    std::optional<int64_t> missionStart_;  // whole seconds
+    mission::Progress missionProgress_;
+    bool missionDone_ = false;
+    bool missionLooked_ = false;  // this session
+    wheel::Slots wheelSlots_{};
+    int wheelAdSpins_ = 0;
+    gift::Cycle giftCycle_;
+    struct Strip {
+        double shown = -1, until = -1;
+        bool take = false, used = true;
+    } strip_;
 };
 
 }  // namespace economy

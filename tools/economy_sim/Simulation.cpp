@@ -113,6 +113,7 @@ Report simulate(const RdmConfig& config, const SimOptions& o) {
             if (canRedeem[c].size() < d.canRedeem[c].size()) canRedeem[c].resize(d.canRedeem[c].size());
             for (size_t i = 0; i < d.canRedeem[c].size(); ++i) canRedeem[c][i] += d.canRedeem[c][i];
         }
+        rep.otherVideos += d.otherVideos;
         for (int v : d.videos) {
             videosPerPlayerDay.push_back(v);
             rep.videos += v;
@@ -217,6 +218,7 @@ nlohmann::ordered_json Report::toJson() const {
     j["currencies"] = cur;
     j["videos"] = {{"perPlayerDay", spreadJson(videosPerPlayerDay)},
                    {"total", videos},
+                   {"outsideCashFeatures", otherVideos},
                    {"perDollar", round6(videosPerDollar)},
                    {"payoutPer1000Videos", round6(payoutPer1000Videos)}};
     J ev = J::array();
@@ -287,7 +289,8 @@ std::string Report::toText() const {
           << pad(std::to_string(e.tally.videosWatched) + "/" + std::to_string(e.tally.videosOffered), 14, true) << "  "
           << (refused.empty() ? "-" : refused) << "\n";
     }
-    o << "(videos: watched/offered)\n";
+    o << "(videos: watched/offered by the event's card, its flying gift (FlyAM) or its number strip (ProgressPP); the\n"
+         " wheel's video spins count in the totals only; behind a card: asked while another card was on screen)\n";
     return o.str();
 }
 

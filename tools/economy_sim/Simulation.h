@@ -64,6 +64,7 @@ struct Report {
     std::array<CurrencyFigures, 2> currencies;
     Spread videosPerPlayerDay;
     long videos = 0;
+    long otherVideos = 0;  // watched outside the cash features (game-over double, mission restore)
     double videosPerDollar = 0;
     double payoutPer1000Videos = 0;
     std::vector<EventFigure> events;

@@ -254,7 +254,7 @@ void Node::destroy() {
             n.recount();
             if (n.slot_) NodeSlots::release(n.slot_);
             n.slot_ = 0;
-            if (w) w->tweens().killOwner(&n);
+            if (w && n.ownsTweens_) w->tweens().killOwner(&n);
             for (auto& c : n.children_)
                 if (c && !c->destroyed_) run(*c, w);
         }
@@ -277,7 +277,8 @@ void Node::runDestroyHooks() {
         Node* c = children_[i].get();
         if (c) c->runDestroyHooks();
     }
-    if (World* w = World::currentOrNull()) w->tweens().killOwner(this);
+    if (ownsTweens_)
+        if (World* w = World::currentOrNull()) w->tweens().killOwner(this);
 }
 
 Affine Node::worldMatrix() const {

@@ -123,6 +123,8 @@ public:
     bool isDestroyed() const { return destroyed_; }
 
     template <class T = Node> Ref<T> ref() { return Ref<T>(static_cast<T*>(this)); }
+    // Internal: a tween has named this node its owner, so destroying it must kill tweens.
+    void noteTweenOwner() { ownsTweens_ = true; }
     uint32_t slot() const { return slot_; }
 
     // transform: position of the centre relative to the parent's centre, in reference units, y down
@@ -194,6 +196,7 @@ private:
     bool isWorldRoot_ = false;
     bool hasHoles_ = false;
     bool idleUpdate_ = false;  // its onUpdate is the default one
+    bool ownsTweens_ = false;  // some tween was given it as owner
     bool counted_ = false;     // counted in updating_
     uint32_t updating_ = 0;    // nodes of this subtree, itself included, whose onUpdate is due
 };

@@ -775,6 +775,7 @@ Tween& Tween::setOwner(Node* owner) {
         d->hasOwner = owner != nullptr;
         d->ownerPtr = owner;
         d->ownerRef = owner ? owner->ref() : Ref<Node>();
+        if (owner) owner->noteTweenOwner();
     }
     return *this;
 }
@@ -991,6 +992,7 @@ void bindNode(TweenData& d, Node& n, Kind k, Prop p, uint8_t dims, float duratio
     d.hasOwner = true;
     d.ownerPtr = &n;
     d.ownerRef = n.ref();
+    n.noteTweenOwner();
 }
 }  // namespace
 
