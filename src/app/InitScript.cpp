@@ -12,6 +12,7 @@
 #include "app/TimerHost.h"
 #include "board/BoosterHelper.h"
 #include "meta/DiamondHelper.h"
+#include "meta/MissionHelper.h"
 #include "platform/Log.h"
 #include "platform/engine/World.h"
 #include "reward_engine/RdmApi.h"
@@ -51,6 +52,7 @@ void InitScript::onCreated() {
     GameSetting::init();
     RatingHelper::init();
     RdmSdk::Create();  // balances and counters read from the first frame, before the engine opens
+    MissionHelper::resumeAtBoot();
 
     w.tweens().reserve(400, 150);
 

@@ -50,6 +50,11 @@ void MissionHelper::init() {
     elapsedSecondsAtAppOpen = mission::elapsedAtAppOpen(in);
 }
 
+void MissionHelper::resumeAtBoot() {
+    auto* s = store();
+    if (s && s->hasKey(PrefKeys::DATE_START_3DAYMISSION)) init();
+}
+
 int MissionHelper::currentDayIndex() { return mission::dayIndex(runSeconds(), elapsedSecondsAtAppOpen); }
 
 int64_t MissionHelper::secondsLeftOfDay(int dayIndex) {

@@ -22,6 +22,11 @@ public:
     // Starts the mission on first use and sets the clock; run every time the reward gate is
     // recomputed.
     static void init();
+    // At boot: a mission started in an earlier run gets its clock from the local clock at
+    // once, so the day shown and the progress counted are right before the reward gate's
+    // first answer runs init. A mission not yet started waits for that answer, which marks
+    // its start on the server clock.
+    static void resumeAtBoot();
     static int currentDayIndex();
     static int64_t secondsLeftOfDay(int dayIndex);
 

@@ -167,16 +167,46 @@ bool PopupDailyReward::isDailyRewardAvailable() {
 void PopupDailyReward::onActivated() {
     Popup::onActivated();
     updateUI();
+    watchTheDay();
 }
 
 void PopupDailyReward::onDeactivated() {
     stopCountdown();
+    dayWatch_.kill();
+    dayWatch_ = {};
     Popup::onDeactivated();
 }
 
 void PopupDailyReward::updateUI() {
+    shownDate_ = world().wallClock().now().dateInt();
     updateGroupDailyReward();
     updateGroupOnlineReward();
+}
+
+void PopupDailyReward::watchTheDay() {
+    // A popup left open over midnight offers the new day's sign-in and steps, as a reopened one
+    // would; the "signed" button would otherwise send the player back to come tomorrow.
+    dayWatch_.kill();
+    double sinceCheck = 0;
+    Ref<PopupDailyReward> self = ref<PopupDailyReward>();
+    dayWatch_ = world()
+                    .tweens()
+                    .routine([self, sinceCheck](float dt) mutable {
+                        PopupDailyReward* p = self.get();
+                        if (!p) return false;
+                        sinceCheck += dt;
+                        if (sinceCheck < 1.0) return true;
+                        sinceCheck = 0;
+                        if (p->isClosing() || world().wallClock().now().dateInt() == p->shownDate_) return true;
+                        // The refresh replaces the countdown routine; it runs outside this one.
+                        world().tweens().delayedCall(0, [self] {
+                            if (PopupDailyReward* q = self.get(); q && !q->isClosing()) q->updateUI();
+                        }).setOwner(p).setUnscaled(true);
+                        p->shownDate_ = world().wallClock().now().dateInt();
+                        return true;
+                    })
+                    .setUnscaled(true)
+                    .setOwner(this);
 }
 
 void PopupDailyReward::updateGroupDailyReward() {

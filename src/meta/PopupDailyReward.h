@@ -66,5 +66,7 @@ public:
 private:
     void startCountdown(int64_t timeLeft);
     void stopCountdown();
-    engine::Tween countdown_;
+    void watchTheDay();
+    engine::Tween countdown_, dayWatch_;
+    int shownDate_ = 0;  // the local date the popup was last refreshed for
 };

@@ -155,14 +155,19 @@ void PopupWheelBonus::onPopupAction(PopupAction a) {
         if (Node* fx = fxIdle.get()) fx->setActive(false);
 }
 
+bool PopupWheelBonus::keepsOpen() const {
+    // A turning wheel, an unpaid prize and a video that may still pay for a spin keep the popup
+    // up: a spin that starts behind a closed popup would pay unseen, or be lost when it reopens.
+    return status == RouletteStatus::Spinning || status == RouletteStatus::EndSpin || videoPending_;
+}
+
 bool PopupWheelBonus::onBackPress() {
-    // A turning wheel and an unpaid prize keep the popup up.
-    if (status == RouletteStatus::Spinning || status == RouletteStatus::EndSpin) return BACK_PRESS_DISABLED;
+    if (keepsOpen()) return BACK_PRESS_DISABLED;
     return Popup::onBackPress();
 }
 
 void PopupWheelBonus::onClickButtonClose() {
-    if (status == RouletteStatus::Spinning || status == RouletteStatus::EndSpin) return;
+    if (keepsOpen()) return;
     Close();
 }
 
@@ -238,6 +243,11 @@ void PopupWheelBonus::onClickButtonSpinFree() {
 
 void PopupWheelBonus::onClickButtonSpinAd() {
     if (status != RouletteStatus::Ready || isClosing() || videoPending_) return;
+    // Midnight passed with the wheel open: today's free spin comes before any video.
+    if (TimedRewardHelper::getRewardSnapshot(TimedRewardId::DailyWheel).rewardCount > 0) {
+        refreshSpinButton();
+        return;
+    }
     videoPending_ = true;
     Ref<PopupWheelBonus> self = ref<PopupWheelBonus>();
     meta::showRewardedVideoValidated(
@@ -246,7 +256,7 @@ void PopupWheelBonus::onClickButtonSpinAd() {
             PopupWheelBonus* p = self.get();
             if (!p) return;
             p->videoPending_ = false;
-            if (p->status == RouletteStatus::Ready) p->spin();
+            if (p->status == RouletteStatus::Ready && p->activeInHierarchy() && !p->isClosing()) p->spin();
         },
         [self] {
             if (PopupWheelBonus* p = self.get()) p->videoPending_ = false;

@@ -37,8 +37,8 @@ public:
 // The lucky wheel: a free spin a day (TimedRewardHelper's DailyWheel) and any number of spins
 // for a video. Slot values, the spin length and the snap come from meta/WheelRules; this is
 // their view and their timing. Diamond prizes go to the diamond counter, cash prizes to the
-// collect flow ("WheelPP", "WheelAM"). The popup stays up while the wheel turns and until the
-// prize is paid.
+// collect flow ("WheelPP", "WheelAM"). The popup stays up while a video for a spin is out,
+// while the wheel turns and until the prize is paid.
 class PopupWheelBonus : public Popup {
 public:
     static constexpr const char* CLASS_NAME = "PopupWheelBonus";
@@ -82,6 +82,7 @@ public:
     float wheelAngle() const;
 
 private:
+    bool keepsOpen() const;
     void stopSpinSound();
     engine::Tween spinTween_, snapTween_;
     int spinChannel_ = -1;

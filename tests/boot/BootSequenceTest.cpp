@@ -6,6 +6,7 @@
 #include "app/LoadingScene.h"
 #include "app/RdmHelper.h"
 #include "app/SceneHelper.h"
+#include "app/PrefKeys.h"
 #include "board/SuitData.h"
 #include "meta/MissionHelper.h"
 #include "platform/ads/StandInAdSdk.h"
@@ -13,6 +14,7 @@
 #include "platform/engine/widgets/Image.h"
 #include "platform/engine/widgets/Text.h"
 #include "reward_engine/RdmSdk.h"
+#include "reward_engine/ServerTimeHelper.h"
 #include "support/Quintile.h"
 #include "support/TestServices.h"
 #include "ui/CanvasGlobal.h"
@@ -136,6 +138,38 @@ TEST_F(Boot, GateFollowsTheEngineAndRaisesOneEventPerChange) {
     EXPECT_EQ(counter.events, 2);
     EXPECT_EQ(MissionHelper::initCount, missionsBefore + 1);
     EventManager::RemoveListener<RdmStatusChangedEvent>(&counter);
+}
+
+// Before the engine has answered (it has no server here, so it takes a while).
+struct BootMission : Boot {
+    void SetUp() override {
+        Boot::SetUp();
+        ServerTimeHelper::reset();
+        MissionHelper::reset();
+        w.wallClock().setLocal("2026-12-26T11:00:00");
+    }
+    void TearDown() override { MissionHelper::reset(); }
+};
+
+TEST_F(BootMission, AMissionOfAnEarlierRunCountsItsDayFromTheFirstFrame) {
+    svc.encrypted.setString(PrefKeys::DATE_START_3DAYMISSION, "2026-12-24 10:00:00");
+    firstScene(0);
+    frames(5);
+    ASSERT_NE(RdmSdk::rdmStatus, RdmStatus::RDM_CLOSE);
+    EXPECT_EQ(MissionHelper::currentDayIndex(), 2);
+    MissionHelper::increaseTaskProgress(Vantor::MissionType::Combine15, 1);
+    EXPECT_EQ(MissionHelper::getTaskProgress(Vantor::MissionType::Combine15, 2), 1);
+    EXPECT_EQ(svc.encrypted.getString(PrefKeys::DATE_START_3DAYMISSION), "2026-12-24 10:00:00");
+}
+
+TEST_F(BootMission, ANewInstallationStartsItsMissionOnlyWithTheGatesAnswer) {
+    firstScene(0);
+    frames(5);
+    ASSERT_NE(RdmSdk::rdmStatus, RdmStatus::RDM_CLOSE);
+    EXPECT_EQ(MissionHelper::initCount, 0);
+    EXPECT_FALSE(svc.encrypted.hasKey(PrefKeys::DATE_START_3DAYMISSION));
+    MissionHelper::increaseTaskProgress(Vantor::MissionType::Combine10, 1);
+    EXPECT_EQ(MissionHelper::getTaskProgress(Vantor::MissionType::Combine10, 0), 0);
 }
 
 TEST_F(Boot, StartsTheEngineOnceTheAttributionArrivesAndRecomputesTheGate) {

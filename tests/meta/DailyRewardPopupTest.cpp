@@ -99,6 +99,27 @@ TEST_F(DailyRewardPopupTest, MidnightOffersTheNextSignInAndSevenFinishTheTrackFo
     EXPECT_EQ(toastText(), "You've claimed all rewards");
 }
 
+TEST_F(DailyRewardPopupTest, APopupLeftOpenOverMidnightOffersTheNewDay) {
+    world->wallClock().setLocal("2026-12-24T23:59:40");
+    open();
+    ASSERT_TRUE(click("ButtonSignDailyReward"));
+    seconds(1.f);
+    setEncrypted(PrefKeys::OR_CLAIM_DATE, 20261224);
+    setEncrypted(PrefKeys::OR_CLAIMED_INDEX, 3);  // every step claimed today
+    open();
+    ASSERT_EQ(dayRows(), "C------");
+    ASSERT_TRUE(isActive("ButtonClaimedOR"));
+    seconds(20.f);  // past midnight, the popup still open
+    EXPECT_EQ(dayRows(), "CT-----");
+    EXPECT_FALSE(isActive("ButtonSigned"));
+    EXPECT_FALSE(isActive("ButtonClaimedOR"));
+    EXPECT_EQ(steps(), "....");
+    EXPECT_TRUE(isActive("PopupDailyReward/Countdown"));
+    ASSERT_TRUE(click("ButtonSignDailyReward"));
+    EXPECT_EQ(collectsOf("SignPP"), 2);
+    EXPECT_EQ(encrypted(PrefKeys::SIGNED_DAY), 2);
+}
+
 TEST_F(DailyRewardPopupTest, AClockSetBackYieldsNoSignIn) {
     open();
     ASSERT_TRUE(click("ButtonSignDailyReward"));

@@ -30,6 +30,8 @@ protected:
     bool holdCollects = false;
     std::vector<std::string> videos;  // item ids asked for
     bool videoPays = true;
+    std::vector<std::function<void()>> heldVideos;  // their answers, when holdVideos
+    bool holdVideos = false;
     GameController* gc = nullptr;
 
     // Before the board starts; the clock is set first so the mission starts at it.
@@ -50,7 +52,9 @@ protected:
         meta::links().showRewardedVideoValidated = [this](const std::string& id, bool, std::function<void()> ok,
                                                           std::function<void()> failed) {
             videos.push_back(id);
-            if (videoPays) {
+            if (holdVideos) {
+                heldVideos.push_back(videoPays ? std::move(ok) : std::move(failed));
+            } else if (videoPays) {
                 if (ok) ok();
             } else if (failed) {
                 failed();

@@ -103,6 +103,56 @@ TEST_F(WheelPopupTest, AFreeSpinADayThenSpinsForVideos) {
     EXPECT_TRUE(isActive("ButtonSpinFree"));
 }
 
+TEST_F(WheelPopupTest, WhileAVideoForASpinIsOutTheWheelStaysUpAndSpinsOnScreen) {
+    setEncrypted(PrefKeys::timedRewardKey(PrefKeys::TR_LAST_CLAIM_TIMESTAMP, "DailyWheel"), 20261224);
+    holdVideos = true;
+    for (bool pays : {false, true}) {
+        SCOPED_TRACE(pays);
+        videoPays = pays;
+        heldVideos.clear();
+        openWheel();
+        ASSERT_TRUE(untilStatus("Ready"));
+        ASSERT_TRUE(click("ButtonSpinAd"));
+        ASSERT_EQ(heldVideos.size(), 1u);
+        // The player backs out before the video has answered: the wheel stays.
+        EXPECT_TRUE(click("PopupWheelBonus/ButtonClose"));
+        back();
+        seconds(1.f);
+        ASSERT_NE(wheel(), nullptr);
+        EXPECT_TRUE(gc->isMetaFeaturingAsync);
+        EXPECT_EQ(status(), "Ready");
+        const int diamonds = DiamondHelper::getDiamonds();
+        heldVideos.front()();
+        EXPECT_EQ(status(), pays ? "Spinning" : "Ready");
+        if (pays) {
+            ASSERT_TRUE(untilStatus("Ready")) << "the prize is paid on screen and the wheel renewed";
+            EXPECT_GT(DiamondHelper::getDiamonds(), diamonds);
+        }
+        // Once the video has answered the popup closes again.
+        ASSERT_TRUE(click("PopupWheelBonus/ButtonClose"));
+        seconds(1.f);
+        EXPECT_EQ(wheel(), nullptr);
+        EXPECT_FALSE(gc->isMetaFeaturingAsync);
+    }
+    EXPECT_EQ(MissionHelper::getTaskProgress(MissionType::SpinWheel, 0), 1);
+}
+
+TEST_F(WheelPopupTest, AfterMidnightWithTheWheelOpenTheVideoButtonGivesWayToTheFreeSpin) {
+    world->wallClock().setLocal("2026-12-24T23:59:50");
+    setEncrypted(PrefKeys::timedRewardKey(PrefKeys::TR_LAST_CLAIM_TIMESTAMP, "DailyWheel"), 20261224);
+    openWheel();
+    ASSERT_TRUE(untilStatus("Ready"));
+    ASSERT_TRUE(isActive("ButtonSpinAd"));
+    seconds(15.f);
+    ASSERT_TRUE(click("ButtonSpinAd"));
+    EXPECT_TRUE(videos.empty()) << "no video for a spin that is free";
+    EXPECT_EQ(status(), "Ready");
+    ASSERT_TRUE(isActive("ButtonSpinFree"));
+    ASSERT_TRUE(click("ButtonSpinFree"));
+    EXPECT_EQ(status(), "Spinning");
+    EXPECT_EQ(meta()["wheelSpinLeft"], 0);
+}
+
 TEST_F(WheelPopupTest, TheStopAngleDecidesTheWinningSlot) {
     struct Case {
         float angle;

@@ -288,6 +288,11 @@ TEST(MetaEndToEnd, TheMissionDayFollowsTheServerClockWhenItIsKnown) {
     TempDir d;
     const int64_t t0 = 1'900'000'000;
     s.admin("/admin/clock", {{"timestamp", t0}, {"running", true}});
+    // The server time and the configuration are asked for at once, and the mission takes the
+    // server clock only when its time is in when the gate is computed: hold the configuration
+    // back a little in both runs so that it is.
+    const json slowConfig = {{"kind", "delay"}, {"seconds", 0.5}, {"path", "/mulitConfigV2_1"}, {"count", 1}};
+    s.admin("/admin/fault", slowConfig);
     Steps a;
     const size_t first = a.state();
     const size_t prefs = a.add(kPrefs);
@@ -296,6 +301,7 @@ TEST(MetaEndToEnd, TheMissionDayFollowsTheServerClockWhenItIsKnown) {
     ASSERT_TRUE(p.at(prefs)["values"].contains("date_start_3daymission_stime"));
     // Two days and an hour later by the server; the device clock says the same day.
     s.admin("/admin/clock", {{"timestamp", t0 + 2 * 86400 + 3600}, {"running", true}});
+    s.admin("/admin/fault", slowConfig);
     Steps b;
     const size_t later = b.state();
     Played q = play(s, d.path, "2026-12-24T10:05:00", {}, b);
