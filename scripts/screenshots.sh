@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from a real window under a virtual display:
-# the deal, a merge chain in flight, and game over; then, against the local reward server,
-# the cash counters with cash tiles on the board, a card reward popup counting up, the icons
-# flying into the counter, the cash-out lists with a row in each stage and the 24-hour
-# cash-out's row; then the meta rewards: the game screen with its gift box and icons, the daily
-# reward, the three-day mission, the number strip and the lucky wheel.
+# the loading screen and the first game's tutorial on a fresh install; the deal, a merge chain
+# in flight with its comment, the hearts right after a miss, and game over; then, against the
+# local reward server, the cash counters with cash tiles on the board, a card reward popup
+# counting up, the icons flying into the counter, the cash-out lists with a row in each stage
+# and the 24-hour cash-out's row; then the meta rewards: the game screen with its gift box and
+# icons, the daily reward, the three-day mission, the number strip and the lucky wheel.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 OUT="${1:-$ROOT/docs/screenshots}"
@@ -14,6 +15,21 @@ mkdir -p "$OUT"
 DATA="$(mktemp -d)"
 SERVER_PID=""
 trap '[[ -n "$SERVER_PID" ]] && kill "$SERVER_PID" 2>/dev/null; rm -rf "$DATA"' EXIT
+# A first start: the loading screen, then the tutorial over the first deal.
+cat >"$DATA/first.jsonl" <<JSON
+{"cmd":"advance","seconds":1.2}
+{"cmd":"screenshot","path":"$OUT/loading.png"}
+{"cmd":"until","what":"scene:Game","timeout":6}
+{"cmd":"until","what":"idle","timeout":6}
+{"cmd":"advance","seconds":1.2}
+{"cmd":"screenshot","path":"$OUT/tutorial.png"}
+{"cmd":"quit"}
+JSON
+mkdir -p "$DATA/first"
+xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_AUDIODRIVER=dummy \
+  "$BIN" --virtual-time --no-reward-server --seed 7 --data-dir "$DATA/first" --script "$DATA/first.jsonl" 2>"$DATA/err.txt" \
+  | tee "$DATA/first-answers.txt"
+
 cat >"$DATA/script.jsonl" <<JSON
 {"cmd":"set_pref","store":"plain","key":"tut_gameplay","type":"int","value":1}
 {"cmd":"until","what":"scene:Game","timeout":6}
@@ -22,11 +38,13 @@ cat >"$DATA/script.jsonl" <<JSON
 {"cmd":"screenshot","path":"$OUT/deal.png"}
 {"cmd":"set_board","numbers":[[1,2,3,1,2],[2,3,2,3,1],[3,3,2,3,3],[1,2,3,1,2],[2,1,1,2,1]]}
 {"cmd":"tap","row":2,"col":2}
-{"cmd":"advance","seconds":1.6}
+{"cmd":"advance","seconds":0.55}
 {"cmd":"screenshot","path":"$OUT/chain.png"}
 {"cmd":"until","what":"idle","timeout":120}
 {"cmd":"set_board","numbers":[[1,5,1,5,1],[5,1,5,1,5],[1,5,1,5,1],[5,1,5,1,5],[1,5,1,5,1]]}
 {"cmd":"tap","row":0,"col":0}
+{"cmd":"advance","seconds":0.2}
+{"cmd":"screenshot","path":"$OUT/miss.png"}
 {"cmd":"until","what":"idle","timeout":5}
 {"cmd":"tap","row":0,"col":2}
 {"cmd":"until","what":"idle","timeout":5}
@@ -50,6 +68,7 @@ check() {
     exit 1
   fi
 }
+check first-answers.txt
 check answers.txt
 
 # The cash features, on a fresh data folder against the local reward server (full profile).

@@ -5,6 +5,7 @@
 #include "ads/RatingHelper.h"
 #include "app/Driver.h"
 #include "board/BoardHooks.h"
+#include "board/SuitData.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetwork.h"
 #include "ui/ResourceLoader.h"
@@ -55,4 +56,11 @@ void registerAdsResources(engine::World& world) {
     if (!hooks.onBoardStarted) hooks.onBoardStarted = [] { AdManager::instance().loadAndShowBannerAd(nullptr); };
 
     app::Driver::addCommand("ads", adsCommand);
+
+    // A stand-in video's picture shows the board's own tiles.
+    if (platform::AdNetwork* network = platform::services().adNetwork) {
+        std::vector<platform::AdNetwork::PreviewTile> tiles;
+        for (const SuitData& s : defaultSuitList()) tiles.push_back({s.face, s.text});
+        network->setPreviewTiles(std::move(tiles));
+    }
 }

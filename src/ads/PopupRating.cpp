@@ -131,6 +131,8 @@ void PopupRating::onTriggerStar(int index) {
     if (SoundManager* sm = SoundManager::instance; sm && index < static_cast<int>(ratingSounds.size()))
         sm->playClip(ratingSounds[index]);
     ratedStars = index + 1;
+    // The reminder to pick a star has done its job.
+    if (CanvasGlobal* cg = CanvasGlobal::instance) cg->hideToast(NO_STAR_MESSAGE);
     if (Text* t = textTapStar.get()) t->setActive(false);
     if (Text* t = textDoRate.get()) t->setActive(ratedStars > 3);
     if (Text* t = textDoFeedback.get()) t->setActive(ratedStars < 4);

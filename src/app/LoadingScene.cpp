@@ -3,6 +3,7 @@
 #include "app/InitScript.h"
 #include "app/PrefKeys.h"
 #include "app/SceneHelper.h"
+#include "board/SuitData.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
@@ -48,10 +49,6 @@ void LoadingScene::onDestroyed() {
     });
 }
 
-namespace {
-const Color kTileColors[] = {Color::rgb(0xFF6B6B), Color::rgb(0xFFB84D), Color::rgb(0xFFE156), Color::rgb(0x5EDB8A),
-                             Color::rgb(0x4DA6FF)};
-}
 
 void LoadingScene::buildScene(Node& root) {
     root.add<InitScript>();
@@ -68,16 +65,18 @@ void LoadingScene::buildScene(Node& root) {
         n->setActive(false);
         staged.push_back(n->ref());
     };
-    // Five tiles spelling the game's idea: numbers that climb.
+    // Five tiles spelling the game's idea: numbers that climb, in the board's own looks.
+    const std::vector<SuitData>& looks = defaultSuitList();
     for (int i = 0; i < 5; ++i) {
-        auto* tile = canvas->add<Image>("Tile" + std::to_string(i + 1), kTileColors[i], Vec2{150, 150});
+        const SuitData& look = looks[static_cast<size_t>(i) % looks.size()];
+        auto* tile = canvas->add<Image>("Tile" + std::to_string(i + 1), look.face, Vec2{150, 150});
         tile->shape = Image::Shape::RoundedRect;
         tile->cornerRadius = 28;
         tile->setPosition({(i - 2) * 175.f, -380});
         auto* num = tile->add<Text>("Number", std::to_string(i + 1), 86);
         num->setSize({150, 150});
         num->setBold(true);
-        num->setColor(Color::rgb(0x1B1F3B));
+        num->setColor(look.text);
         stage(tile);
     }
     auto* title = canvas->add<Text>("Title", "QUINTILE", 132);

@@ -58,6 +58,8 @@ struct BoardHooks {
     std::function<void()> checkToShowGameplayTutorial;
 
     std::function<void(BoardSound sound, int index)> playSound;
+    // True while something lies over the board (a popup, a tutorial): hints rest meanwhile.
+    std::function<bool()> isBoardCovered;
 
     // Once per game, on the board's first frame right after the deal: banner ad, music.
     std::function<void()> onBoardStarted;

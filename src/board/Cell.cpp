@@ -17,6 +17,9 @@ constexpr float kPressedScale = 1.15f;
 constexpr float kTipAngle = 5.f;
 constexpr int kTipSwings = 6;
 constexpr float kTipSwingTime = 0.1f;
+// The sideways "no" of a missed tap: out and back, smaller each time.
+constexpr float kMissOffsets[] = {-16.f, 16.f, -11.f, 11.f, -5.f, 0.f};
+constexpr float kMissStepTime = 0.05f;
 
 Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
@@ -229,6 +232,7 @@ void Cell::resetVisuals() {
     moveTween_.kill();
     blinkTween_.kill();
     fadeTween_.kill();
+    missShake_.kill();
     tw.killTarget(this);
     setScale(1.f);
     if (shakingOnTip_) turnOffShakingOnTip();
@@ -247,7 +251,16 @@ void Cell::shakeOnTip(bool playSound) {
         seq.append(tw.rotateTo(*imgIcon, i % 2 == 0 ? kTipAngle : -kTipAngle, kTipSwingTime * d).setEase(Ease::Linear));
     seq.append(tw.rotateTo(*imgIcon, 0.f, kTipSwingTime * d).setEase(Ease::Linear));
     seq.setId(shakingTweenId).setOwner(this);
-    tw.delayedCall(board::TIP_REPEAT * d, [this] { shakeOnTip(true); }).setId(shakingTweenId).setOwner(this);
+    tw.delayedCall(board::TIP_REPEAT * d, [this] {
+          // Under a popup or a tutorial the hint rests; the board looks again later.
+          if (GameController* g = GameController::instance; g && g->isHintHeld()) {
+              g->restTipCell();
+              return;
+          }
+          shakeOnTip(true);
+      })
+        .setId(shakingTweenId)
+        .setOwner(this);
     fxTip->setActive(true);
     fxTip->setAlpha(1);
     // One glow pulse at a time: the repeat would otherwise stack another endless fade each time.
@@ -272,7 +285,22 @@ void Cell::setClipped(bool clipped) {
     if (layer && parent() != layer) setParent(layer);
 }
 
+void Cell::shakeOnMiss() {
+    stopMissShake();
+    auto& tw = world().tweens();
+    const float d = dm();
+    Tween seq = tw.sequence();
+    for (float x : kMissOffsets) seq.append(tw.moveXTo(*imgIcon, x, kMissStepTime * d).setEase(Ease::InOutSine));
+    missShake_ = seq.setTarget(imgIcon).setOwner(this);
+}
+
+void Cell::stopMissShake() {
+    missShake_.kill();
+    imgIcon->setPosition({0, 0});
+}
+
 void Cell::shakeOnRainbowDrop() {
+    stopMissShake();
     setClipped(false);
     turnOffShakingOnTip();
     world().tweens().shakePosition(*imgIcon, dm(), 10.f, 30);

@@ -85,6 +85,11 @@ public:
     void turnOffShakingOnTip();
     bool isShakingOnTip() const { return shakingOnTip_; }
 
+    // A tap that made no group: the icon shakes sideways for a moment (a look only; the turn
+    // goes on meanwhile).
+    void shakeOnMiss();
+    bool isShakingOnMiss() const { return missShake_.active(); }
+
     // Before a whole-board drop: the tile leaves the board's clip and its icon shakes for dm.
     void shakeOnRainbowDrop();
     // Drawn inside the board's clip (the normal case) or above it.
@@ -108,6 +113,7 @@ protected:
 
 private:
     void popIn(float delay);
-    engine::Tween scaleTween_, moveTween_, fadeTween_, blinkTween_, disappear_, fadeDelay_;
+    void stopMissShake();
+    engine::Tween scaleTween_, moveTween_, fadeTween_, blinkTween_, disappear_, fadeDelay_, missShake_;
     bool shakingOnTip_ = false;
 };

@@ -237,7 +237,7 @@ void GameController::saveGame() {
 void GameController::startPlay() {
     platform::log::info("spawnRange = " + std::to_string(state.currentSpawnRange));
 
-    after(board::TAP_UNLOCK_DELAY, [this] { cellState = CellState::Idle; });
+    after(board::TAP_UNLOCK_DELAY, [this] { unlock(false); });
     startNewFindTipCell();
     world().tweens().kill(FLYING_GIFT_TIMER_ID);
     world()
@@ -350,7 +350,9 @@ FloatingScore* GameController::getFloatingScoreFromPool() {
 void GameController::returnFloatingScoreToPool(FloatingScore& mark) {
     Ref<FloatingScore> r = mark.ref<FloatingScore>();
     after(0, [this, r] {
-        if (r && std::find(floatingScorePool.begin(), floatingScorePool.end(), r) == floatingScorePool.end())
+        FloatingScore* m = r.get();
+        if (!m || m->activeSelf()) return;  // shown again meanwhile
+        if (std::find(floatingScorePool.begin(), floatingScorePool.end(), r) == floatingScorePool.end())
             floatingScorePool.push_back(r);
     });
 }
@@ -390,7 +392,7 @@ void GameController::clickCell(Cell& cell) {
         Cell* c = tapped.get();
         if (!c) return;
         Cell* const tiles[1] = {c};
-        checkToMergeUp([this] { onNoMergeAfterSwap(); }, tiles);
+        checkToMergeUp([this, tapped] { onNoMergeAfterSwap(tapped.get()); }, tiles);
     });
 
     state.swapCount += 1;
@@ -398,12 +400,14 @@ void GameController::clickCell(Cell& cell) {
     if (hooks.checkToShowFreeCurrencyCard) hooks.checkToShowFreeCurrencyCard();
 }
 
-void GameController::onNoMergeAfterSwap() {
+void GameController::onNoMergeAfterSwap(Cell* tapped) {
+    if (tapped) tapped->shakeOnMiss();
     updateLife(-1);
     if (state.life <= 0) {
-        // The board stays locked; the game-over popup takes over. The end of the saved game goes
-        // into the store with the reward the popup pays: a kill before that finds the game as it
-        // was before this tap, a kill after never finds it again.
+        // The board stays locked; the game-over popup takes over, also from an ending asked for.
+        // The end of the saved game goes into the store with the reward the popup pays: a kill
+        // before that finds the game as it was before this tap, a kill after never finds it again.
+        onEnded_ = nullptr;
         endGame(false);
         if (hooks.onGameOver) hooks.onGameOver();
         return;
@@ -546,12 +550,72 @@ void GameController::settleMergeUpEnded(std::function<void()> callback) {
                 phase = 1;
             }
             if (isMetaFeaturing) return true;
-            cellState = CellState::Idle;
-            saveGame();
-            if (hooks.onTurnEnded) hooks.onTurnEnded();
+            unlock(true);
             return false;
         })
         .setOwner(this);
+}
+
+void GameController::unlock(bool turnEnded) {
+    if (ending_) {
+        if (turnEnded) saveGame();  // the settled board, until the end is carried out
+        auto f = std::move(onEnded_);
+        onEnded_ = nullptr;
+        if (f) f();
+        return;
+    }
+    cellState = CellState::Idle;
+    if (turnEnded) {
+        saveGame();
+        if (hooks.onTurnEnded) hooks.onTurnEnded();
+    }
+}
+
+void GameController::endAfterTurn(std::function<void()> onSettled) {
+    ending_ = true;
+    stopFindTipCell();
+    turnOffTipCellShaking();
+    world().tweens().kill(FLYING_GIFT_TIMER_ID);
+    if (cellState != CellState::Idle) {
+        onEnded_ = std::move(onSettled);
+        return;
+    }
+    onCancelBooster();  // one waiting for its target has not been spent yet
+    cellState = CellState::Move;
+    if (onSettled) onSettled();
+}
+
+void GameController::pause(const void* holder) {
+    if (!holder) return;
+    pauseHolders_.push_back(holder);
+    if (pauseHolders_.size() > 1) return;
+    auto& tw = world().tweens();
+    auto hold = [&](Node& n) {
+        tw.pauseTree(n);
+        pausedTrees_.push_back(n.ref());
+    };
+    hold(*this);
+    if (Node* layer = blastLayer.get(); layer && !layer->isAncestorOf(this)) hold(*layer);
+    std::erase_if(heldWithBoard_, [](const Ref<Node>& r) { return !r; });
+    for (const Ref<Node>& r : heldWithBoard_) hold(*r.get());
+}
+
+void GameController::resume(const void* holder) {
+    auto it = std::find(pauseHolders_.begin(), pauseHolders_.end(), holder);
+    if (it == pauseHolders_.end()) return;
+    pauseHolders_.erase(it);
+    if (!pauseHolders_.empty()) return;
+    auto& tw = world().tweens();
+    for (const Ref<Node>& r : pausedTrees_)
+        if (Node* n = r.get()) tw.resumeTree(*n);
+    pausedTrees_.clear();
+}
+
+void GameController::holdWithBoard(Node& node) {
+    heldWithBoard_.push_back(node.ref());
+    if (!isPaused()) return;
+    world().tweens().pauseTree(node);
+    pausedTrees_.push_back(node.ref());
 }
 
 void GameController::setTurnEnd(board::TurnEnd turnEnd) {
@@ -634,9 +698,20 @@ Cell* GameController::findTipCell() {
     return place ? cellAt(place->row, place->col) : nullptr;
 }
 
+bool GameController::isHintHeld() const { return ending_ || (hooks.isBoardCovered && hooks.isBoardCovered()); }
+
+void GameController::restTipCell() {
+    turnOffTipCellShaking();
+    if (!ending_) startNewFindTipCell();
+}
+
 void GameController::findTipCellDelayed() {
     tipSearch_ = {};
     turnOffTipCellShaking();
+    if (isHintHeld()) {
+        restTipCell();
+        return;
+    }
     if (Cell* c = findTipCell()) {
         c->shakeOnTip(true);
         shakingTipCells.push_back(c->ref<Cell>());

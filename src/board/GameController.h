@@ -196,6 +196,29 @@ public:
     // The tile a hint (or the gameplay tutorial) points at, or nullptr when no tap can merge.
     Cell* findTipCell();
 
+    // Holds every timed step of the game under this board while anyone holds it: the turn,
+    // hints, the flying-gift timer, tile and blast animations, and whatever runs on this node,
+    // on a node under it or on the scene layer the blasts fly on (blastLayer). A board feature
+    // with timed steps of its own owns them by one of those nodes, so that a pause holds them
+    // too. Each holder resumes for itself; the board runs again when none holds it.
+    void pause(const void* holder);
+    void resume(const void* holder);  // a holder that holds nothing is ignored
+    bool isPaused() const { return !pauseHolders_.empty(); }
+    // A board feature's node on another layer (the flying gift on the global canvas) is held
+    // with the board from now on, for as long as it exists.
+    void holdWithBoard(engine::Node& node);
+
+    // Ends the game once the turn under way has run to its end (no turn: at once): from now on
+    // the board takes no tap and no booster and gives no hint, and onSettled runs when it has
+    // settled. The board's own game over (its last life lost in that turn) drops onSettled.
+    void endAfterTurn(std::function<void()> onSettled);
+    bool isEnding() const { return ending_; }
+
+    // Hints rest while the game ends or something covers the board (hooks.isBoardCovered): no
+    // wiggle starts or repeats; the search tries again later.
+    bool isHintHeld() const;
+    void restTipCell();
+
     // Scripted play (driver): only while the board accepts taps. False when it does not.
     bool setBoard(const board::Grid& numbers);
     void queueDrops(std::span<const int> numbers);
@@ -215,7 +238,9 @@ private:
     void saveGame();
     Cell* makeCell();
     void recycleNow(Cell& cell);
-    void onNoMergeAfterSwap();
+    void onNoMergeAfterSwap(Cell* tapped);
+    // The board accepts taps again, or, when the game is ending, stays locked and ends it.
+    void unlock(bool turnEnded);
     void findTipCellDelayed();
     void checkToShowPopupRating(std::function<void()> onDone);
     void checkToShowCardRewards();
@@ -236,6 +261,10 @@ private:
     engine::Vec2 restPosition_;
     std::vector<board::Place> blastTargets_;
     int cellsCreated_ = 0;
+    std::vector<const void*> pauseHolders_;
+    std::vector<engine::Ref<engine::Node>> heldWithBoard_, pausedTrees_;
+    bool ending_ = false;
+    std::function<void()> onEnded_;
     board::TurnEnd turnEnd_ = board::TurnEnd::None;
     bool gameEnded_ = false;
 };

@@ -89,6 +89,7 @@ void showFlyingGift(GameController& board) {
     Node* layer = CanvasGlobal::instanceTransform();
     if (!layer) return;
     auto* gift = layer->add<FlyingGift>();
+    board.holdWithBoard(*gift);  // it waits with the board under the pause menu
     gift->onTapped = [] {
         RdmHelper::showRewardedVideoValidated(
             FLYING_GIFT_ITEM_ID, [] { RdmCurrencyHelper::showCollectWithEvent(Vantor::Currency::Amazon, "FlyAM"); },

@@ -7,6 +7,7 @@
 #include "ui/CanvasGlobal.h"
 #include "ui/IngameUI.h"
 #include "ui/SoundManager.h"
+#include "ui/TutorialDirector.h"
 
 using engine::Ref;
 
@@ -40,8 +41,14 @@ void connectBoardToUi(GameController& board, IngameUI& ui) {
     auto lastLife = std::make_shared<int>(-1);
     chain(h.onLifeChanged, [hud, lastLife](int life) {
         if (IngameUI* u = hud.get())
-            for (size_t i = 0; i < u->lifeUIItems.size(); ++i)
-                if (ItemLifeUI* item = u->lifeUIItems[i].get()) item->setAvailable(static_cast<int>(i) < life);
+            for (size_t i = 0; i < u->lifeUIItems.size(); ++i) {
+                ItemLifeUI* item = u->lifeUIItems[i].get();
+                if (!item) continue;
+                const int at = static_cast<int>(i);
+                // The heart just lost flashes before it goes dark, so that a miss is seen.
+                if (at >= life && at < *lastLife) item->flashLost();
+                else item->setAvailable(at < life);
+            }
         if (*lastLife >= 0 && life < *lastLife)
             if (SoundManager* sm = SoundManager::instance) sm->playLifeLost();
         *lastLife = life;
@@ -57,6 +64,7 @@ void connectBoardToUi(GameController& board, IngameUI& ui) {
             case K::MultiMergeAndChainMerge: u->showMultiMergeAndChainMergeComment(c.biggest, c.groups); break;
         }
     });
+    h.isBoardCovered = [] { return Popup::anyActive() || TutorialDirector::anyShowing(); };
     chain(h.onGameOver, [] {
         if (CanvasGlobal* cg = CanvasGlobal::instance) cg->showPopupGameOver();
     });

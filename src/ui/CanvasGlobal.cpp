@@ -109,6 +109,10 @@ void CanvasGlobal::showToast(const std::string& message, float lifeTime) {
     if (CanvasGroup* cover = groupSceneTransition.get(); cover && cover->activeSelf()) cover->setAsLastSibling();
 }
 
+void CanvasGlobal::hideToast(const std::string& message) {
+    if (Toast* t = toast.get(); t && t->showing() && t->message() == message) t->hide();
+}
+
 std::shared_ptr<DialogListener> CanvasGlobal::showDialogOneButton(const std::string& title, const std::string& content,
                                                                   const std::string& button) {
     auto listener = std::make_shared<DialogListener>();

@@ -63,6 +63,8 @@ public:
     void clearPopupCache(const std::string& id);
 
     void showToast(const std::string& message, float lifeTime);
+    // Hides the toast when it is showing message (another message is left alone).
+    void hideToast(const std::string& message);
     std::shared_ptr<DialogListener> showDialogOneButton(const std::string& title, const std::string& content,
                                                         const std::string& button);
     std::shared_ptr<DialogListener> showDialogTwoButton(const std::string& title, const std::string& content,

@@ -30,6 +30,7 @@ void CommentUI::show(std::function<void()> onComplete) {
         .setTarget(this)
         .setOwner(this);
     setActive(true);
+    setAsLastSibling();  // above the booster bar it shows over
     // Not tagged with this comment: showing it again must not swallow a pending completion.
     if (onComplete) tw.delayedCall(1.1f * dm, std::move(onComplete)).setOwner(this);
 }

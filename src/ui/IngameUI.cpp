@@ -10,6 +10,7 @@
 #include "meta/DiamondHelper.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
+#include "ui/BoosterBar.h"
 #include "ui/CanvasGlobal.h"
 #include "ui/SoundManager.h"
 #include "ui/UiKit.h"
@@ -25,7 +26,9 @@ namespace {
 constexpr float TOP_ROW_Y = -860;
 constexpr float SCORE_Y = -690;
 constexpr float CASH_ROW_Y = -540;
-constexpr float COMMENT_Y = -330;
+// Comments show over the booster bar, below the board: boosters wait while a chain runs, and no
+// tile is ever there (over the board they hid the tiles dropping into its top row).
+constexpr float COMMENT_Y = BoosterBar::BAR_Y;
 constexpr float SIDE_X = 440;
 
 Button* addSquareButton(Node& parent, const std::string& name, Vec2 pos, ButtonStyle style, std::function<void()> onClick) {
@@ -91,6 +94,9 @@ void IngameUI::build() {
         auto* shine = addCircle(*full, "Shine", Color(1, 1, 1, 0.35f), 16, {-16, -12});
         shine->setScale({1.f, 0.7f});
         item->normal = full->ref();
+        auto* flash = addHeart(*item, "Flash", 72, Color::rgb(0xFFE3E8));
+        flash->setAlpha(0);
+        item->flash = flash->ref();
         lifeUIItems.push_back(item->ref<ItemLifeUI>());
     }
 

@@ -37,6 +37,8 @@ std::vector<std::string> Popup::activePopups() {
     return ids;
 }
 
+bool Popup::anyActive() { return !activeList().empty(); }
+
 Popup* Popup::findActive(const std::string& id) {
     for (Popup* p : activeList())
         if (p->identifier() == id) return p;
@@ -167,7 +169,8 @@ void Popup::Close() {
 }
 
 void Popup::Close(std::function<void()> onClosed) {
-    if (closing_ || !activeInHierarchy()) return;
+    if (!activeInHierarchy()) return;
+    // While a close runs, the newer callback replaces the older one and runs when it ends.
     onClosedCallback = std::move(onClosed);
     Close();
 }
@@ -194,10 +197,12 @@ void Popup::finish() {
         listener(PopupAction::Closed);
     }
     if (!self) return;
-    if (onClosedCallback) {
+    // A callback may ask for another close with a callback of its own: that one runs too.
+    while (onClosedCallback) {
         auto f = std::move(onClosedCallback);
         onClosedCallback = nullptr;
         f();
+        if (!self) return;
     }
     if (!self) return;
     onPopupAction(PopupAction::Closed);

@@ -52,7 +52,8 @@ public:
 
     // Starts the close sequence; ignored while one is already running.
     void Close();
-    // Replaces onClosedCallback, then starts the close sequence (ignored entirely while closing).
+    // Replaces onClosedCallback, then starts the close sequence; while a close is already
+    // running, the new callback replaces the old one and runs once, when that close ends.
     void Close(std::function<void()> onClosed);
     void setPopupListener(std::function<void(PopupAction)> listener) { popupListener = std::move(listener); }
     void setOnClosedListener(std::function<void()> onClosed) { onClosedCallback = std::move(onClosed); }
@@ -64,6 +65,7 @@ public:
 
     // Identifiers of the active popups, oldest first.
     static std::vector<std::string> activePopups();
+    static bool anyActive();
     static Popup* findActive(const std::string& id);
 
 protected:

@@ -82,7 +82,7 @@ void PopupGameOver::onActivated() {
     updateUI();
 }
 
-void PopupGameOver::countLabel(Text* label, int from, int to, float duration, float delay) {
+void PopupGameOver::countLabel(Text* label, const void* tag, int from, int to, float duration, float delay) {
     if (!label) return;
     Ref<Text> l = label->ref<Text>();
     world().tweens()
@@ -92,7 +92,7 @@ void PopupGameOver::countLabel(Text* label, int from, int to, float duration, fl
         .setEase(Ease::Linear)
         .setDelay(delay)
         .setOwner(this)
-        .setTarget(&countTag_)
+        .setTarget(tag)
         .onComplete([l, to] {
             if (Text* t = l.get()) t->setText(grouped(to));
         });
@@ -100,13 +100,15 @@ void PopupGameOver::countLabel(Text* label, int from, int to, float duration, fl
 
 void PopupGameOver::updateUI() {
     auto& tw = world().tweens();
-    tw.killTarget(&countTag_);  // a previous showing may still be counting
+    // A previous showing may still be counting.
+    tw.killTarget(&scoreCountTag_);
+    tw.killTarget(&diamondCountTag_);
     touchLocked = false;
     if (Text* t = textScoreValue.get()) t->setText("0");
     if (Text* t = textDiamondReward.get()) t->setText("0");
 
     const int score = currentScore();
-    countLabel(textScoreValue.get(), 0, score, 0.8f, 0.5f);
+    countLabel(textScoreValue.get(), &scoreCountTag_, 0, score, 0.8f, 0.5f);
 
     diamondReward = diamondRewardFor(score);
     // The game ends in the same transaction as the reward it pays (the diamonds' save commits
@@ -122,10 +124,10 @@ void PopupGameOver::updateUI() {
           if (!p) return;
           if (p->diamondReward > 0)
               if (Node* icon = p->iconDiamondReward.get()) showDiamondCollectingFx(icon->worldPosition(), p->diamondReward, nullptr);
-          p->countLabel(p->textDiamondReward.get(), 0, p->diamondReward, 0.8f, 0);
+          p->countLabel(p->textDiamondReward.get(), &p->diamondCountTag_, 0, p->diamondReward, 0.8f, 0);
       })
         .setOwner(this)
-        .setTarget(&countTag_);
+        .setTarget(&diamondCountTag_);
 
     // Compared before the list takes this score.
     if (Node* banner = bannerNewBest.get()) banner->setActive(GameProgress::getBestScore() < score);
@@ -146,8 +148,9 @@ void PopupGameOver::onClickButtonX2Reward() {
             p->touchLocked = true;
             const int reward = p->diamondReward;
             addDiamonds(reward);
-            world().tweens().killTarget(&p->countTag_);
-            p->countLabel(p->textDiamondReward.get(), reward, reward * 2, 0.5f, 0);
+            // Only the diamond label counts again; the score's count-up goes on.
+            world().tweens().killTarget(&p->diamondCountTag_);
+            p->countLabel(p->textDiamondReward.get(), &p->diamondCountTag_, reward, reward * 2, 0.5f, 0);
             AnalyticHelper::logEvent("watch_rewarded_ad_success", {{"item_id", X2_ITEM_ID}});
             Vec2 from = p->iconDiamondReward ? p->iconDiamondReward->worldPosition() : p->worldPosition();
             showDiamondCollectingFx(from, reward, [self] {

@@ -32,6 +32,7 @@ public:
     void loadNewGame();
 
 private:
-    void countLabel(engine::Text* label, int from, int to, float duration, float delay);
-    char countTag_ = 0;
+    // Each label's count-up carries its own tag, so that re-counting one leaves the other be.
+    void countLabel(engine::Text* label, const void* tag, int from, int to, float duration, float delay);
+    char scoreCountTag_ = 0, diamondCountTag_ = 0;
 };

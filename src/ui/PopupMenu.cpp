@@ -172,6 +172,25 @@ void PopupMenu::onActivated() {
     updateUI();
 }
 
+void PopupMenu::Open() {
+    Popup::Open();
+    if (pausedBoard_) return;
+    if (GameController* gc = GameController::instance) {
+        gc->pause(this);
+        pausedBoard_ = gc->ref();
+    }
+}
+
+void PopupMenu::onDeactivated() {
+    Popup::onDeactivated();
+    resumeBoard();
+}
+
+void PopupMenu::resumeBoard() {
+    if (auto* gc = static_cast<GameController*>(pausedBoard_.get())) gc->resume(this);
+    pausedBoard_.reset();
+}
+
 void PopupMenu::updateUI() {
     if (ItemNode* n = nodeMusic.get()) n->setPositive(settings::musicOn());
     if (ItemNode* n = nodeSound.get()) n->setPositive(settings::soundOn());
@@ -220,15 +239,45 @@ void PopupMenu::animateCloseScripting() {
 
 void PopupMenu::onClickButtonEndGame() {
     if (isClosing()) return;
-    if (currentScore() != 0) {
-        Close([] {
-            if (CanvasGlobal* cg = CanvasGlobal::instance) cg->showPopupGameOver();
-        });
+    GameController* gc = GameController::instance;
+    const bool turnUnderWay = gc && gc->cellState != CellState::Idle;
+    if (!turnUnderWay && currentScore() == 0) {
+        GameController::endCurrentGame();  // the new scene deals instead of playing this game on
+        SceneHelper::performSceneTransition(SceneHelper::SN_GAME, 0.5f, 0.5f, 0.3f);
+        Close();
         return;
     }
-    GameController::endCurrentGame();  // the new scene deals instead of playing this game on
-    SceneHelper::performSceneTransition(SceneHelper::SN_GAME, 0.5f, 0.5f, 0.3f);
-    Close();
+    // A turn under way scores on: game over waits for it, so that it pays and stores the final
+    // score.
+    Close([] {
+        GameController* board = GameController::instance;
+        if (!board) {
+            endGameWhenSettled();
+            return;
+        }
+        board->endAfterTurn([] { endGameWhenSettled(); });
+    });
+}
+
+void PopupMenu::endGameWhenSettled() {
+    CanvasGlobal* cg = CanvasGlobal::instance;
+    if (!cg) return;
+    // A turn's end may have opened a popup of its own (a rating, a reward): game over follows it.
+    world()
+        .tweens()
+        .routine([](float) {
+            if (Popup::anyActive()) return true;
+            CanvasGlobal* canvas = CanvasGlobal::instance;
+            if (!canvas) return false;
+            if (currentScore() != 0) {
+                canvas->showPopupGameOver();
+                return false;
+            }
+            GameController::endCurrentGame();
+            SceneHelper::performSceneTransition(SceneHelper::SN_GAME, 0.5f, 0.5f, 0.3f);
+            return false;
+        })
+        .setOwner(cg);
 }
 
 void PopupMenu::onClickButtonHighscore() {

@@ -7,7 +7,8 @@
 
 // The pause menu: its main panel (switches, resume, high scores, settings, end game, privacy),
 // the high-score panel and the settings panel, which slide in from the right. Cached between
-// openings; the switches are refreshed from the settings every time it opens.
+// openings; the switches are refreshed from the settings every time it opens. While it is
+// shown the game under it is paused (GameController::pause).
 class PopupMenu : public Popup {
 public:
     static constexpr const char* CLASS_NAME = "PopupMenu";
@@ -24,6 +25,8 @@ public:
 
     void onCreated() override;
     void onActivated() override;
+    void onDeactivated() override;
+    void Open() override;
     void animateOpenScripting() override;
     void animateCloseScripting() override;
 
@@ -40,6 +43,12 @@ public:
     void onClickButtonVibration();
     void onClickButtonPrivacy() { ui::settings::openPrivacyPage(); }
 
+    // Game over once the board has settled and nothing else is shown (the score is then
+    // final); a game that ends with no score starts again instead.
+    static void endGameWhenSettled();
+
 private:
     void slide(engine::Node& panel, float x, bool hideOnArrival);
+    void resumeBoard();
+    engine::Ref<engine::Node> pausedBoard_;
 };

@@ -87,6 +87,26 @@ void Toast::show(const std::string& message, float lifeTime) {
     routine_.setOwner(this).setUnscaled(true);
 }
 
+void Toast::hide() {
+    if (!showing()) return;
+    routine_.kill();
+    auto remaining = std::make_shared<float>(FADE_OUT * std::clamp(alpha(), 0.f, 1.f));
+    Ref<Toast> self = ref<Toast>();
+    routine_ = world().tweens().routine([self, remaining](float dt) {
+        Toast* toast = self.get();
+        if (!toast) return false;
+        if (*remaining > 0) {
+            *remaining -= dt;
+            toast->setAlpha(std::max(0.f, *remaining / FADE_OUT));
+            return true;
+        }
+        toast->setAlpha(0);
+        toast->setActive(false);
+        return false;
+    });
+    routine_.setOwner(this).setUnscaled(true);
+}
+
 void ToastAgent::show(const std::string& message) {
     if (CanvasGlobal* cg = CanvasGlobal::instance) cg->showToast(message, 1.5f);
 }

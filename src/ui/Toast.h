@@ -19,6 +19,8 @@ public:
 
     // Fades in over 0.5 s, holds lifeTime seconds, fades out over 0.3 s, then hides.
     void show(const std::string& message, float lifeTime);
+    // Fades the strip out now (over at most 0.3 s), whatever phase it was in.
+    void hide();
     bool showing() const { return activeInHierarchy(); }
     std::string message() const;
 

@@ -5,6 +5,8 @@
 
 using namespace engine;
 
+int TutorialDirector::showing_ = 0;
+
 TutorialDirector::TutorialDirector(std::string name) : Node(std::move(name)) {
     setSize({REFERENCE_WIDTH, REFERENCE_HEIGHT});
 }
@@ -39,6 +41,10 @@ void TutorialDirector::onCreated() {
     lifeTime = world().time().realtimeSinceStartup;
     showTut(0, 0);
 }
+
+void TutorialDirector::onActivated() { ++showing_; }
+
+void TutorialDirector::onDeactivated() { --showing_; }
 
 void TutorialDirector::showTut(int index, float delay, std::function<void()> onComplete) {
     TutorialItem* p = page(index);

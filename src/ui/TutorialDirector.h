@@ -33,6 +33,10 @@ public:
     double lifeTime = 0;  // run clock at creation
 
     void onCreated() override;
+    void onActivated() override;
+    void onDeactivated() override;
+    // Some tutorial is on screen.
+    static bool anyShowing() { return showing_ > 0; }
 
     // Activates page index at alpha 0 and fades it in after delay; then onComplete.
     void showTut(int index, float delay, std::function<void()> onComplete = nullptr);
@@ -52,4 +56,5 @@ protected:
 private:
     TutorialItem* page(int index) const;
     bool ending_ = false;
+    static int showing_;
 };

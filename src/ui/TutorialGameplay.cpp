@@ -18,7 +18,12 @@ using namespace engine;
 using namespace ui;
 
 namespace {
-constexpr float DIM_ALPHA = 0.72f;
+// The dim: the night colour of the page rather than black, and strong, so that every tile under
+// it goes equally dark; under a lighter black one the yellow and lime tiles still glared.
+constexpr Color DIM_COLOR = Color::rgb(0x0B0D1A);
+constexpr float DIM_ALPHA = 0.86f;
+constexpr Vec2 HINT_PANEL{1000, 210};
+constexpr Vec2 SKIP_SIZE{220, 100};
 
 float worldScale(const Node& n) {
     const Affine m = n.worldMatrix();
@@ -49,7 +54,7 @@ void drawTileCopy(Node& copy, const Cell& cell) {
 
 TutorialGameplay::TutorialGameplay() : TutorialDirector(CLASS_NAME) {
     TutorialItem* page = addPage("PageTapTile");
-    auto* dim = addImage(*page, "Dim", Color(0, 0, 0, DIM_ALPHA), size());
+    auto* dim = addImage(*page, "Dim", DIM_COLOR.withAlpha(DIM_ALPHA), size());
     dim->raycastTarget = true;  // the board below takes no press while the page shows
 
     auto* container = page->add<Node>("CellContainer");
@@ -62,14 +67,17 @@ TutorialGameplay::TutorialGameplay() : TutorialDirector(CLASS_NAME) {
     arrow->setRotation(-30);
     world().tweens().moveYTo(*hand, 140, 0.45f).setEase(Ease::InOutSine).setLoops(-1, LoopType::Yoyo).setUnscaled();
 
-    auto* panel = addPanel(*page, "HintPanel", {900, 210}, {0, HINT_Y_BELOW_BOARD - REFERENCE_HEIGHT * 0.5f});
+    auto* panel = addPanel(*page, "HintPanel", HINT_PANEL, {0, HINT_Y_BELOW_BOARD - REFERENCE_HEIGHT * 0.5f});
     hintPanel = panel->ref();
+    const float textWidth = HINT_PANEL.x - SKIP_SIZE.x - 100;
     auto* text = addText(*panel, "TextHint", "Tap this tile: three or more equal neighbours merge into the next number!", 48,
-                         {820, 180}, {}, palette::TEXT, true);
+                         {textWidth, 180}, {-HINT_PANEL.x * 0.5f + 30 + textWidth * 0.5f, 0}, palette::TEXT, true);
     text->setWordWrap(true);
-    // Set here: the tile copies added later are buttons too.
-    page->buttonSkip = addButton(*page, "ButtonSkip", "Skip", {260, 100},
-                                 {REFERENCE_WIDTH * 0.5f - 170, -REFERENCE_HEIGHT * 0.5f + 170}, ButtonStyle::Grey, nullptr)
+    // Skip rides with the caption, which is always placed clear of the tile to tap and its
+    // pointer; in a corner of the screen it sat on the HUD's counters. Set here: the tile
+    // copies added later are buttons too.
+    page->buttonSkip = addButton(*panel, "ButtonSkip", "Skip", SKIP_SIZE, {HINT_PANEL.x * 0.5f - 30 - SKIP_SIZE.x * 0.5f, 0},
+                                 ButtonStyle::Grey, nullptr)
                            ->ref<Button>();
 }
 
@@ -134,6 +142,10 @@ bool TutorialGameplay::checkToShowGameplayTutorial(GameController& gc) {
     Node* parent = CanvasLocal::instanceTransform();
     if (!parent) parent = CanvasGlobal::instanceTransform();
     if (!parent) return false;
+    // No hint under the tutorial: its glow would show as a frame around the tile's copy. The
+    // board hints again once the tapped tile's turn has ended.
+    gc.stopFindTipCell();
+    gc.turnOffTipCellShaking();
     auto* tut = parent->add<TutorialGameplay>();
     tut->setData(cells);
     Ref<GameController> boardRef = gc.ref<GameController>();

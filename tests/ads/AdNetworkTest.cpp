@@ -1,5 +1,8 @@
 #include "AdsFixture.h"
 #include "platform/ads/DesktopAdNetwork.h"
+#include "board/SuitData.h"
+#include "platform/engine/widgets/Image.h"
+#include "platform/engine/widgets/Text.h"
 #include "platform/engine/Input.h"
 
 using platform::AdScript;
@@ -151,6 +154,24 @@ TEST_F(DesktopAdNetworkTest, TheVideoCountsDownPaysOnCompletionAndClosesOnClose)
     EXPECT_EQ(listener.calls, (Strings{"start", "reward", "closed"}));
     EXPECT_FALSE(desktop->videoShowing());
     EXPECT_EQ(run({{"cmd", "texts"}, {"under", "AdVideoPanel"}}).value("ok", true), false);
+}
+
+// The stand-in video's picture shows the board's own tiles, once the game has set up its ads.
+TEST_F(DesktopAdNetworkTest, TheVideoShowsTheBoardsOwnTiles) {
+    registerAdsResources(*world);
+    seconds(1);
+    desktop->showReward("test");
+    frames(1);
+    const std::vector<SuitData>& suits = defaultSuitList();
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        auto* tile = dynamic_cast<engine::Image*>(world->root().find("AdVideoPanel/Screen/Tile" + std::to_string(n)));
+        ASSERT_NE(tile, nullptr);
+        auto* number = dynamic_cast<engine::Text*>(tile->find("Number"));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(tile->color, suits[static_cast<size_t>(n - 1)].face);
+        EXPECT_EQ(number->color(), suits[static_cast<size_t>(n - 1)].text);
+    }
 }
 
 TEST_F(DesktopAdNetworkTest, SkippingClosesWithoutReward) {

@@ -129,6 +129,21 @@ TEST_F(RatingTest, RatingWithoutAStarAsksForOneAndStaysOpen) {
     EXPECT_FALSE(RatingHelper::alreadyRated);
 }
 
+TEST_F(RatingTest, ChoosingAStarHidesTheReminderToChooseOne) {
+    ASSERT_TRUE(ask());
+    ASSERT_TRUE(click("PopupRating/ButtonRate"));
+    seconds(0.6f);
+    ASSERT_EQ(toastText(), PopupRating::NO_STAR_MESSAGE);
+    popup()->onTriggerStar(2);
+    seconds(0.35f);
+    EXPECT_EQ(toastText(), "") << "gone within its 0.3 s fade";
+    // Another message is left alone.
+    cg->showToast("Something else", 1.5f);
+    popup()->onTriggerStar(4);
+    seconds(0.35f);
+    EXPECT_EQ(toastText(), "Something else");
+}
+
 class RatingAnswerTest : public RatingTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RatingAnswerTest, FourOrFiveStarsAskForTheStoreReviewFewerOpenTheFeedbackMail) {

@@ -161,6 +161,44 @@ TEST_F(CellTest, FloatingMarksShowADollarRiseAndGoBackToTheirPool) {
     EXPECT_EQ(gc->floatingScorePool.size(), pooled);
 }
 
+// However a showing is cut short (its animation killed from outside, the mark shown again
+// while it rises, the board paused on the way), the mark ends hidden and back in its pool.
+TEST_F(CellTest, AFloatingMarkEndsInItsPoolWhateverInterruptsIt) {
+    enum class Cut { Killed, ShownAgain, Paused };
+    for (Cut cut : {Cut::Killed, Cut::ShownAgain, Cut::Paused}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        const size_t pooled = gc->floatingScorePool.size();
+        gc->showFloatingScore(30, {540, 1000});
+        FloatingScore* m = nullptr;
+        gc->floatingScoreContainer->forEachChild([&](Node& n) {
+            if (n.activeSelf()) m = static_cast<FloatingScore*>(&n);
+        });
+        ASSERT_NE(m, nullptr);
+        advance(0.3);
+        double lifetime = 1.1;
+        switch (cut) {
+            case Cut::Killed: w->tweens().killTarget(m); break;
+            case Cut::ShownAgain:
+                m->show(30, {540, 900});
+                lifetime += 0.3;  // a new showing from here
+                break;
+            case Cut::Paused:
+                gc->pause(this);
+                advance(4);
+                EXPECT_TRUE(m->activeSelf()) << "held with the board";
+                EXPECT_GT(m->textScore->alpha(), 0.5f);
+                gc->resume(this);
+                lifetime += 4;
+                break;
+        }
+        advance(lifetime - 0.3 + 2.0 / 60);
+        EXPECT_FALSE(m->activeSelf());
+        EXPECT_FLOAT_EQ(m->textScore->alpha(), 0.f);
+        EXPECT_EQ(gc->floatingScorePool.size(), pooled);
+        EXPECT_EQ(std::count(gc->floatingScorePool.begin(), gc->floatingScorePool.end(), m->ref<FloatingScore>()), 1);
+    }
+}
+
 TEST(CellDeal, RowsEnterOneAfterAnotherFromPointThreeSeconds) {
     World w;
     buildGameScene(*w.sceneRoot());

@@ -7,9 +7,12 @@
 #include "app/RdmHelper.h"
 #include "app/SceneHelper.h"
 #include "app/PrefKeys.h"
+#include "board/SuitData.h"
 #include "meta/MissionHelper.h"
 #include "platform/ads/StandInAdSdk.h"
 #include "platform/engine/World.h"
+#include "platform/engine/widgets/Image.h"
+#include "platform/engine/widgets/Text.h"
 #include "reward_engine/RdmSdk.h"
 #include "reward_engine/ServerTimeHelper.h"
 #include "support/Quintile.h"
@@ -96,6 +99,22 @@ TEST_P(Loading, CountsTheSessionAndWaits) {
 INSTANTIATE_TEST_SUITE_P(Objects, Loading,
                          ::testing::Values(LoadingCase{0, 3.0, 3.1}, LoadingCase{5, 3.0, 3.1}, LoadingCase{30, 3.0, 3.1},
                                            LoadingCase{40, 4.0, 4.1}));
+
+// The loading screen's tiles look like the board's tiles of the same numbers.
+TEST_F(Boot, TheLoadingScreenShowsTheBoardsOwnTiles) {
+    w.scenes().registerScene("First", [](Node& root) { LoadingScene::buildScene(root); });
+    ASSERT_TRUE(w.loadSceneNow("First"));
+    const std::vector<SuitData>& suits = defaultSuitList();
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        auto* tile = dynamic_cast<Image*>(w.root().find("LoadingCanvas/Tile" + std::to_string(n)));
+        ASSERT_NE(tile, nullptr);
+        auto* number = dynamic_cast<Text*>(tile->find("Number"));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(tile->color, suits[static_cast<size_t>(n - 1)].face);
+        EXPECT_EQ(number->color(), suits[static_cast<size_t>(n - 1)].text);
+    }
+}
 
 TEST_F(Boot, GateFollowsTheEngineAndRaisesOneEventPerChange) {
     firstScene(0);

@@ -823,6 +823,48 @@ TEST_F(TweensWorld, DestroyingANodeKillsTweensOfItAndItsSubtreeSilently) {
     EXPECT_EQ(w.tweens().activeCount(), 1u);
 }
 
+// A paused tree holds the tweens its nodes own where they are and gives their per-frame hooks
+// no time; pauses count, and a destroyed root is forgotten.
+struct Ticker : Node {
+    float time = 0;
+    Ticker() : Node("Ticker") {}
+    void onUpdate(float dt) override { time += dt; }
+};
+
+TEST_F(TweensWorld, APausedTreeHoldsItsTweensAndItsHooksWhereTheyAre) {
+    Node* held = w.root().add<Node>("held");
+    Node* child = held->add<Node>("child");
+    auto* ticker = child->add<Ticker>();
+    Node* free = w.root().add<Node>("free");
+    Tween mine = w.tweens().moveXTo(*child, 60, 1).setEase(Ease::Linear);
+    Tween other = w.tweens().moveXTo(*free, 60, 1).setEase(Ease::Linear);
+    frame();
+    frame();
+    w.tweens().pauseTree(*held);
+    w.tweens().pauseTree(*held);
+    EXPECT_TRUE(w.tweens().isHeld(ticker));
+    EXPECT_FALSE(w.tweens().isHeld(free));
+    const float x = child->position().x, ticked = ticker->time;
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_FLOAT_EQ(child->position().x, x);
+    EXPECT_FLOAT_EQ(ticker->time, ticked);
+    EXPECT_GT(free->position().x, 30.f) << "the rest of the world goes on";
+    w.tweens().resumeTree(*held);
+    frame();
+    EXPECT_FLOAT_EQ(child->position().x, x) << "paused twice: held until the second resume";
+    w.tweens().resumeTree(*held);
+    frame();
+    EXPECT_NEAR(child->position().x, x + 1, 1e-3f);
+    EXPECT_GT(ticker->time, ticked);
+    EXPECT_TRUE(mine.active() && other.active());
+
+    Node* gone = w.root().add<Node>("gone");
+    w.tweens().pauseTree(*gone);
+    gone->destroy();
+    frame();
+    EXPECT_FALSE(w.tweens().anyTreePaused());
+}
+
 TEST_F(TweensWorld, OwnedChildFallsSilentWhileItsSequenceGoesOn) {
     Node* n = w.persistentRoot().add<Node>("n");
     int updates = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/sdl/SdlFonts.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "sdl/SdlWindow.h"
 
 namespace {
 
@@ -17,36 +18,15 @@ using engine::Rect;
 using engine::Vec2;
 using platform::sdl::SdlRenderer;
 
-class KeptLayersPixels : public ::testing::Test {
+class KeptLayersPixels : public SdlWindowTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("kept", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 270, 480, 0);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        r_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        SDL_RendererInfo info{};
-        if (!r_ || SDL_GetRendererInfo(r_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) || !SDL_RenderTargetSupported(r_))
-            GTEST_SKIP() << "no accelerated renderer with render targets";
-    }
-    void TearDown() override {
-        if (r_) SDL_DestroyRenderer(r_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-
     // Draws one frame as the backend does and reads it back.
     std::vector<Uint32> draw(SdlRenderer& renderer, int frame) {
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-        renderer.beginFrame();
-        scene(renderer, frame);
-        renderer.endFrame();
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(r_, &w, &h);
-        std::vector<Uint32> px(static_cast<size_t>(w) * h);
-        EXPECT_EQ(SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0) << SDL_GetError();
-        return px;
+        return SdlWindowTest::frame([&] {
+            renderer.beginFrame();
+            scene(renderer, frame);
+            renderer.endFrame();
+        });
     }
 
     // A board: backdrop, panel, slots with labels and a clipped strip, then moving tiles.
@@ -78,9 +58,6 @@ protected:
         const Vec2 tri[3] = {{500, 1700}, {700, 1850}, {300.f + frame, 1850}};
         r.fillTriangles(id, tri, 3, {1, 0.8f, 0.2f, 1});
     }
-
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* r_ = nullptr;
 };
 
 TEST_F(KeptLayersPixels, MatchDrawingEverythingAtEveryStep) {

@@ -173,6 +173,15 @@ TEST_F(HudTest, AHighScorePanelWithMoreLabelsThanScoresFillsWithZeros) {
 
 // --- the HUD over a real board ------------------------------------------------------------
 
+// The box a node covers on screen.
+Rect worldRect(const Node& n) {
+    const Rect l = n.localRect();
+    const Vec2 a = n.localToWorld({l.x, l.y}), b = n.localToWorld({l.x + l.w, l.y + l.h});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+bool overlaps(const Rect& a, const Rect& b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; }
+
 class HudOnBoardTest : public UiFixture {
 protected:
     void SetUp() override {
@@ -203,6 +212,56 @@ TEST_F(HudOnBoardTest, NothingOfTheHudCoversATile) {
     frames(1);
     Cell* cell = board->cellAt(2, 2);
     EXPECT_EQ(hitTest(world->root(), cell->worldPosition()), nullptr) << "an open popup keeps taps off the board";
+}
+
+// Praise comments show where they never hide a tile: nowhere over the board, however far
+// they pop out.
+TEST_F(HudOnBoardTest, CommentsNeverCoverTheBoard) {
+    const Rect tiles = worldRect(*board->boardMask);
+    for (CommentUI* c : {static_cast<CommentUI*>(hud->commentMultiMerge.get()), static_cast<CommentUI*>(hud->commentComboChain.get()),
+                         hud->commentNumberUp.get()}) {
+        SCOPED_TRACE(c->name());
+        c->show(nullptr);
+        int shown = 0;
+        for (int i = 0; i < 90; ++i) {
+            frames(1);
+            if (!c->activeInHierarchy() || c->worldAlpha() <= 0) continue;
+            ++shown;
+            // Its artwork reaches a little past the node's box (the lip below it).
+            const Rect r = worldRect(*c);
+            const Rect art{r.x - 10, r.y - 10, r.w + 20, r.h + 20};
+            EXPECT_FALSE(overlaps(art, tiles)) << "frame " << i << ": comment at " << art.y << ".." << art.y + art.h
+                                               << ", tiles " << tiles.y << ".." << tiles.y + tiles.h;
+        }
+        EXPECT_GT(shown, 30);
+        seconds(1.f);
+    }
+}
+
+// A lost life is seen: its heart flashes and jumps while it goes dark in the usual 0.3 s; the
+// other hearts stay as they are.
+TEST_F(HudOnBoardTest, ALostLifeFlashesItsHeartAndGoesDarkOnTime) {
+    seconds(0.4f);
+    board->setLife(4);
+    ItemLifeUI* lost = hud->lifeUIItems[4].get();
+    Node* flash = lost->find("Flash");
+    ASSERT_NE(flash, nullptr);
+    float brightest = 0, biggest = 0;
+    for (int i = 0; i < 18; ++i) {
+        frames(1);
+        brightest = std::max(brightest, flash->alpha());
+        biggest = std::max(biggest, lost->scale().x);
+    }
+    EXPECT_GT(brightest, 0.5f);
+    EXPECT_GT(biggest, 1.1f);
+    EXPECT_FLOAT_EQ(lost->normal->alpha(), 0.f) << "dark after 0.3 s, as every lost life";
+    seconds(0.4f);
+    EXPECT_FLOAT_EQ(flash->alpha(), 0.f);
+    EXPECT_NEAR(lost->scale().x, 1.f, 1e-3f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(hud->lifeUIItems[static_cast<size_t>(i)]->normal->alpha(), 1.f) << i;
+        EXPECT_FLOAT_EQ(hud->lifeUIItems[static_cast<size_t>(i)]->find("Flash")->alpha(), 0.f) << i;
+    }
 }
 
 TEST_F(HudOnBoardTest, TheBoardDrivesScoreLivesAndGameOver) {

@@ -128,7 +128,9 @@ TEST_P(PopupReopenTest, ReopeningWhileClosingCancelsTheClose) {
 INSTANTIATE_TEST_SUITE_P(Popups, PopupReopenTest,
                          ::testing::Values(ReopenCase{"PopupProbe", 0}, ReopenCase{"PopupAnimated", 12}));
 
-TEST_F(PopupTest, ASecondCloseWhileClosingIsIgnored) {
+// A second close while one runs starts nothing new; a callback given with it replaces the
+// earlier one and runs once, when the running close ends.
+TEST_F(PopupTest, ACloseWhileClosingKeepsOneCloseAndTheNewestCallback) {
     ProbePopup* p = open("PopupAnimated");
     seconds(0.5f);
     int first = 0, second = 0, closedNotes = 0;
@@ -138,8 +140,8 @@ TEST_F(PopupTest, ASecondCloseWhileClosingIsIgnored) {
     p->Close([&] { ++second; });
     p->Close();
     seconds(1.f);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
     EXPECT_EQ(closedNotes, 1);
     EXPECT_EQ(std::count(p->actions.begin(), p->actions.end(), PopupAction::PreClose), 1);
     EXPECT_EQ(std::count(p->actions.begin(), p->actions.end(), PopupAction::Closed), 1);

@@ -6,6 +6,8 @@
 #include "board/Cell.h"
 #include "board/GameController.h"
 #include "board/GameScene.h"
+#include "board/SuitData.h"
+#include "platform/engine/widgets/Image.h"
 #include "ui/TutorialGameplay.h"
 #include "ui/UiDriver.h"
 #include "ui/UiKit.h"
@@ -203,6 +205,71 @@ TEST_F(GameplayTutorialTest, TheCaptionLeavesTheTileItsPointerAndTheBannerClear)
         ASSERT_TRUE(click("TutorialGameplay/ButtonSkip"));
         seconds(4.f);
     }
+}
+
+// Skip rides on the caption card, wherever the card goes, and never on the HUD's top row (the
+// menu, the lives, the diamond counter).
+TEST_F(GameplayTutorialTest, SkipSitsOnTheCaptionClearOfTheHudsTopRow) {
+    auto box = [](const Node& n) {
+        const Rect l = n.localRect();
+        const Vec2 a = n.localToWorld({l.x, l.y}), b = n.localToWorld({l.x + l.w, l.y + l.h});
+        return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    };
+    auto overlaps = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    for (int row : {0, 4}) {
+        SCOPED_TRACE("hint in row " + std::to_string(row));
+        board::Grid g = kNoHint;
+        g[row] = {{500, 3, 2, 3, 510}};
+        services.plain.setInt(PrefKeys::TUT_GAMEPLAY, 0);
+        newGame(g);
+        TutorialGameplay* t = tutorial();
+        ASSERT_NE(t, nullptr);
+        Node* skip = t->find("ButtonSkip");
+        ASSERT_NE(skip, nullptr);
+        const Rect s = box(*skip), card = box(*t->hintPanel);
+        EXPECT_TRUE(s.x >= card.x && s.y >= card.y && s.x + s.w <= card.x + card.w && s.y + s.h <= card.y + card.h)
+            << "on the card";
+        for (const char* hud : {"IngameUI/ButtonMenu", "IngameUI/Lives", "IngameUI/UIDirectorDiamond"}) {
+            Node* n = world->root().find(hud);
+            ASSERT_NE(n, nullptr) << hud;
+            EXPECT_FALSE(overlaps(s, box(*n))) << hud;
+        }
+        ASSERT_TRUE(click("TutorialGameplay/ButtonSkip"));
+        seconds(4.f);
+    }
+}
+
+// No hint under the tutorial: the hinted tile's glow would show around the copy of it.
+TEST_F(GameplayTutorialTest, NoHintWigglesUnderTheTutorial) {
+    newGame(kOneHint);
+    ASSERT_NE(tutorial(), nullptr);
+    seconds(9.f);
+    ASSERT_NE(tutorial(), nullptr);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_FALSE(board->cellAt(r, c)->isShakingOnTip()) << r << "," << c;
+            EXPECT_FALSE(board->cellAt(r, c)->fxTip->activeSelf()) << r << "," << c;
+        }
+}
+
+// The dim darkens every tile alike: under it no tile stands out from the board's frame, the
+// light yellow and lime ones included.
+TEST_F(GameplayTutorialTest, TheDimDarkensEveryTileAlike) {
+    newGame(kOneHint);
+    TutorialGameplay* t = tutorial();
+    ASSERT_NE(t, nullptr);
+    auto* dim = dynamic_cast<Image*>(t->find("Dim"));
+    auto* frame = dynamic_cast<Image*>(board->find("BoardFrame"));
+    ASSERT_TRUE(dim && frame);
+    const float a = dim->color.a;
+    auto under = [&](Color c) {
+        return Color{c.r * (1 - a) + dim->color.r * a, c.g * (1 - a) + dim->color.g * a, c.b * (1 - a) + dim->color.b * a};
+    };
+    const Color ground = under(frame->color);
+    for (const SuitData& s : defaultSuitList())
+        EXPECT_LE(contrastRatio(under(s.face), ground), 1.3) << "face " << s.face.r << "," << s.face.g << "," << s.face.b;
 }
 
 TEST_F(GameplayTutorialTest, PressingTheTileCopyEndsItAfterTheFirstSecond) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Tweens.h"
 
@@ -85,6 +86,13 @@ public:
 
     // Scripted answers; false when this network does not take a script.
     virtual bool applyScript(const AdScript&) { return false; }
+
+    // The game's own tiles, numbers 1 up (face, number colour): a stand-in network's videos
+    // show them, so that their picture matches the board. A real network ignores it.
+    struct PreviewTile {
+        engine::Color face, number;
+    };
+    virtual void setPreviewTiles(std::vector<PreviewTile>) {}
 
 private:
     InterstitialListener* interstitial_ = nullptr;

@@ -50,8 +50,8 @@ Button* addPanelButton(Node& parent, std::string name, const std::string& label,
 // the end and Close after it. Counts on the unscaled clock so a paused game does not stop it.
 class AdVideoPanel : public CanvasGroup {
 public:
-    AdVideoPanel(bool rewarded, float seconds) : CanvasGroup(DesktopAdNetwork::PANEL_NAME), rewarded_(rewarded),
-                                                 duration_(std::max(0.1f, seconds)) {
+    AdVideoPanel(bool rewarded, float seconds, const std::vector<AdNetwork::PreviewTile>& looks)
+        : CanvasGroup(DesktopAdNetwork::PANEL_NAME), rewarded_(rewarded), duration_(std::max(0.1f, seconds)) {
         setPosition({REFERENCE_WIDTH / 2, REFERENCE_HEIGHT / 2});
         setSize({REFERENCE_WIDTH, REFERENCE_HEIGHT});
         auto* bg = addRect(*this, "Background", Color::rgb(0x050608, 0.97f), {REFERENCE_WIDTH, REFERENCE_HEIGHT}, {});
@@ -65,11 +65,12 @@ public:
         auto* screen = addRect(*this, "Screen", Color::rgb(0x1F2A5C), {960, 540}, {0, -230}, 24);
         addLabel(*screen, "TextPitch", "Merge the numbers. Reach for the top tile!", 44, {860, 80}, {0, -170},
                  Color::rgb(0xB8C0FF), true);
-        static const Color tiles[] = {Color::rgb(0xFF6B6B), Color::rgb(0xFFB84D), Color::rgb(0xFFE156),
-                                      Color::rgb(0x5EDB8A), Color::rgb(0x4DA6FF)};
+        // The game's own tiles when it has said how they look; neutral ones otherwise.
+        const AdNetwork::PreviewTile plain{Color::rgb(0x4DA6FF), Color::white()};
         for (int i = 0; i < 5; ++i) {
-            auto* tile = addRect(*screen, "Tile" + std::to_string(i + 1), tiles[i], {130, 130}, {(i - 2) * 160.f, 40}, 24);
-            addLabel(*tile, "Number", std::to_string(i + 1), 70, {130, 130}, {}, Color::rgb(0x1B1F3B), true);
+            const AdNetwork::PreviewTile& look = static_cast<size_t>(i) < looks.size() ? looks[static_cast<size_t>(i)] : plain;
+            auto* tile = addRect(*screen, "Tile" + std::to_string(i + 1), look.face, {130, 130}, {(i - 2) * 160.f, 40}, 24);
+            addLabel(*tile, "Number", std::to_string(i + 1), 70, {130, 130}, {}, look.number, true);
             tiles_.push_back(tile->ref());
         }
 
@@ -251,7 +252,8 @@ void DesktopAdNetwork::showInterstitial(const std::string& placement) {
 void DesktopAdNetwork::openPanel(Kind kind) {
     auto& w = world();
     const bool rewarded = kind == Kind::Rewarded;
-    auto panel = std::make_unique<AdVideoPanel>(rewarded, rewarded ? opt_.rewardedVideoSeconds : opt_.interstitialVideoSeconds);
+    auto panel = std::make_unique<AdVideoPanel>(rewarded, rewarded ? opt_.rewardedVideoSeconds : opt_.interstitialVideoSeconds,
+                                                previewTiles_);
     std::weak_ptr<DesktopAdNetwork*> alive = alive_;
     panel->onEnded = [this, alive, kind] {
         if (!alive.expired()) panelEnded(kind);

@@ -42,6 +42,7 @@ public:
     void showOrReShowBanner(BannerPosition position) override;
     void hideBanner() override;
     bool applyScript(const AdScript& s) override;
+    void setPreviewTiles(std::vector<PreviewTile> tiles) override { previewTiles_ = std::move(tiles); }
 
     bool videoShowing() const { return static_cast<bool>(panel_); }
     bool scripted() const { return scripted_; }
@@ -57,6 +58,7 @@ private:
     void bannerImpression();
 
     Options opt_;
+    std::vector<PreviewTile> previewTiles_;
     std::vector<double> rewardedReadyAt_, interstitialReadyAt_;
     engine::Ref<engine::Node> panel_, banner_;
     bool scripted_ = false;

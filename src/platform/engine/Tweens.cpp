@@ -227,6 +227,7 @@ struct Tweens::Impl {
     };
     Pool pools[2];               // plain tweens, sequences
     std::vector<Entry> order;    // top-level tweens in creation order (stale entries skipped)
+    std::vector<Ref<Node>> pausedTrees;  // one entry per pause
     std::vector<uint32_t> pendingFree;  // dead slots, recycled once no callback is running
     int busy = 0;
     bool updating = false;
@@ -1118,6 +1119,32 @@ void Tweens::killAll() {
     impl_->flush();
 }
 
+void Tweens::pauseTree(Node& root) { impl_->pausedTrees.push_back(root.ref()); }
+
+void Tweens::resumeTree(const Node& root) {
+    auto& v = impl_->pausedTrees;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == &root) {
+            v.erase(it);
+            return;
+        }
+}
+
+bool Tweens::isTreePaused(const Node& root) const {
+    for (const Ref<Node>& r : impl_->pausedTrees)
+        if (r.get() == &root) return true;
+    return false;
+}
+
+bool Tweens::isHeld(const Node* n) const {
+    if (impl_->pausedTrees.empty()) return false;
+    for (const Node* p = n; p; p = p->parent())
+        if (isTreePaused(*p)) return true;
+    return false;
+}
+
+bool Tweens::anyTreePaused() const { return !impl_->pausedTrees.empty(); }
+
 bool Tweens::isTweening(int id) const {
     if (id == 0) return false;
     for (auto& e : impl_->order)
@@ -1146,6 +1173,8 @@ void Tweens::update(float scaledDt, float unscaledDt) {
     {
         Impl::Busy b(im);
         double scaled = std::max(0.f, scaledDt), unscaled = std::max(0.f, unscaledDt);
+        std::erase_if(im.pausedTrees, [](const Ref<Node>& r) { return !r; });
+        const bool holding = !im.pausedTrees.empty();
         size_t count = im.order.size();  // tweens created from here on wait for the next update
         for (size_t k = 0; k < count; ++k) {
             Impl::Entry e = im.order[k];
@@ -1157,6 +1186,7 @@ void Tweens::update(float scaledDt, float unscaledDt) {
                 im.killTop(*d, false);
                 continue;
             }
+            if (holding && d->hasOwner && isHeld(d->ownerRef.get())) continue;
             im.advance(*d, d->unscaled ? unscaled : scaled);
         }
     }

@@ -119,6 +119,15 @@ public:
     // inside a sequence fall silent while the sequence runs on.
     int killOwner(const Node* owner);
     void killAll();  // without callbacks (teardown)
+    // Holds a part of the world still: tweens owned by root or by anything under it keep their
+    // place (their time does not pass) until the tree is resumed, and the world gives that
+    // tree's per-frame hooks no time. Pauses count: a tree paused twice runs after two resumes.
+    // A destroyed root is forgotten.
+    void pauseTree(Node& root);
+    void resumeTree(const Node& root);
+    bool isTreePaused(const Node& root) const;  // root itself is paused (not an ancestor)
+    bool isHeld(const Node* n) const;           // n or one of its ancestors is paused
+    bool anyTreePaused() const;
     bool isTweening(int id) const;  // a running or paused top-level tween, not one parked at its end
     bool isTweeningTarget(const void* target) const;
     size_t activeCount() const;  // live top-level tweens and sequences

@@ -121,6 +121,7 @@ void World::frame(double realDt) {
     tweens_.update(time_.deltaTime, time_.unscaledDeltaTime);
 
     ++traversing_;
+    treesPaused_ = tweens_.anyTreePaused();
     updateTree(*root_, time_.deltaTime);
     --traversing_;
 
@@ -135,6 +136,7 @@ void World::frame(double realDt) {
 void World::updateTree(Node& n, float dt) {
     // Nothing in this subtree has an update due: an idle subtree costs one test.
     if (n.updating_ == 0 || !n.activeInHierarchy_ || n.destroyed_) return;
+    if (treesPaused_ && dt > 0 && tweens_.isTreePaused(n)) dt = 0;  // held still, as its tweens are
     if (n.started_) n.onUpdate(dt);
     // Index loop: hooks may append children (they update from the next frame on).
     for (size_t i = 0; i < n.children_.size(); ++i) {

@@ -135,6 +135,7 @@ private:
     std::vector<std::function<void()>> quitListeners_;
     int nextPoller_ = 1;
     int traversing_ = 0;
+    bool treesPaused_ = false;  // some tree is paused (Tweens::pauseTree), as of this frame's update
     bool quitting_ = false;
     World* previous_ = nullptr;
 };

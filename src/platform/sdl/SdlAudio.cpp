@@ -9,7 +9,36 @@
 
 #include "platform/Log.h"
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 namespace platform::sdl {
+
+namespace {
+
+#if defined(__linux__)
+void alsaSays(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA prints its own errors to standard error, a stream of lines for a device that is not
+// there; the open's outcome is logged once instead. SDL loads the same library, so quieting it
+// here quiets SDL's use of it.
+void quietAlsa() {
+#if defined(__linux__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!lib) return;  // no ALSA: nothing to quiet
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&alsaSays);
+    // The library stays loaded for the process: the handler lives in it.
+#endif
+}
+
+}  // namespace
 
 SdlAudio::~SdlAudio() { close(); }
 
@@ -18,12 +47,13 @@ bool SdlAudio::open() {
     bool wasPending = pending_;
     pending_ = false;
     auto fail = [&](const std::string& why) {
-        log::warn("audio unavailable: " + why);
+        log::warn("no sound device, playing without sound (" + why + ")");
         pendingClips_.clear();
         clips_.clear();
         musicWanted_ = false;
         return false;
     };
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         std::string why = Mix_GetError();

@@ -32,6 +32,12 @@ SdlBackend::Size SdlBackend::windowSizeFor(int displayHeight, int usableWidth, i
             static_cast<int>(std::lround(engine::REFERENCE_HEIGHT * factor))};
 }
 
+bool SdlBackend::displayNamed() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* s = SDL_getenv(v); s && *s) return true;
+    return false;
+}
+
 bool SdlBackend::init(const BackendConfig& cfg) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
@@ -41,9 +47,17 @@ bool SdlBackend::init(const BackendConfig& cfg) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log::error(std::string("SDL_Init: ") + SDL_GetError());
+        if (!displayNamed()) log::error(NO_DISPLAY_MESSAGE);
         return false;
     }
     sdlInit_ = true;
+    // With no display SDL falls back to drawing off screen: the game would run unseen.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !SDL_getenv("SDL_VIDEODRIVER") &&
+                                                          (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        log::error(NO_DISPLAY_MESSAGE);
+        shutdown();
+        return false;
+    }
 
     SDL_DisplayMode mode{};
     int displayHeight = 1080;

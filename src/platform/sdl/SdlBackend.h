@@ -43,7 +43,13 @@ public:
     SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
     SdlRenderer* renderer() const { return renderer_.get(); }
 
+    // Logged when there is no display to open the window on (init then fails).
+    static constexpr const char* NO_DISPLAY_MESSAGE =
+        "no display found (DISPLAY and WAYLAND_DISPLAY are not set): run the game on a desktop, or "
+        "without a window: quintile --headless --script FILE (commands in docs/driver.md)";
+
 private:
+    static bool displayNamed();  // the environment names a display or a video driver
     void renderFrame(engine::World& w);
     engine::Vec2 toReference(int windowX, int windowY) const;
     void syncTextInput(engine::World& w);

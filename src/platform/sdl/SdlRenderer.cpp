@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/engine/World.h"
@@ -396,6 +397,126 @@ void SdlRenderer::fillConvex(const std::vector<Vec2>& in, SDL_Color c) {
     }
 }
 
+const SdlRenderer::MeshShape& SdlRenderer::meshShape(const Vec2* pts, size_t n) {
+    // A point at a time (its two floats as one word): shapes are hashed on every drawing.
+    uint64_t key = 0x9E3779B97F4A7C15ull ^ n;
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t v;
+        static_assert(sizeof v == sizeof(Vec2));
+        std::memcpy(&v, &pts[i], sizeof v);
+        key = (key ^ v) * 0xff51afd7ed558ccdull;
+        key ^= key >> 32;
+    }
+    if (auto it = meshes_.find(key); it != meshes_.end() && it->second.points.size() == n &&
+                                     std::equal(pts, pts + n, it->second.points.begin()))
+        return it->second;
+    // Kept from its second drawing on: shapes that change every frame (a lightning bolt, a fill
+    // being animated) never churn the cache.
+    MeshShape* out = &meshScratch_;
+    if (std::find(meshSeen_.begin(), meshSeen_.end(), key) != meshSeen_.end()) {
+        if (meshes_.size() >= kMaxMeshes) {
+            meshes_.erase(meshOrder_.front());
+            meshOrder_.pop_front();
+        }
+        auto [it, added] = meshes_.insert_or_assign(key, MeshShape{});
+        if (added) meshOrder_.push_back(key);
+        out = &it->second;
+    } else {
+        meshSeen_[meshSeenNext_] = key;
+        meshSeenNext_ = (meshSeenNext_ + 1) % meshSeen_.size();
+    }
+    MeshShape& m = *out;
+    m.points.assign(pts, pts + n);
+    m.corners.clear();
+    m.tris.clear();
+    m.outline.clear();
+    // Join points that meet (to 1/256 unit: a shape's own rounding must not open a seam) into
+    // corners.
+    keys_.resize(n);
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        keys_[i] = {std::lround(pts[i].x * 256.f), std::lround(pts[i].y * 256.f)};
+        order_[i] = static_cast<int>(i);
+    }
+    std::sort(order_.begin(), order_.end(), [&](int a, int b) { return keys_[a] < keys_[b]; });
+    corner_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        if (k == 0 || keys_[order_[k]] != keys_[order_[k - 1]]) m.corners.push_back(pts[order_[k]]);
+        corner_[order_[k]] = static_cast<int>(m.corners.size()) - 1;
+    }
+    // Triangles with an area, and their edges, each with the corners in ascending order.
+    edges_.clear();
+    for (size_t i = 0; i + 2 < n; i += 3) {
+        const int a = corner_[i], b = corner_[i + 1], d = corner_[i + 2];
+        const Vec2 pa = m.corners[a], pb = m.corners[b], pd = m.corners[d];
+        if (std::fabs((pb.x - pa.x) * (pd.y - pa.y) - (pd.x - pa.x) * (pb.y - pa.y)) < 1e-6f) continue;
+        m.tris.insert(m.tris.end(), {a, b, d});
+        edges_.push_back({std::min(a, b), std::max(a, b), d});
+        edges_.push_back({std::min(b, d), std::max(b, d), a});
+        edges_.push_back({std::min(d, a), std::max(d, a), b});
+    }
+    // The outline: the edges of one triangle only.
+    std::sort(edges_.begin(), edges_.end(), [](const MeshEdge& x, const MeshEdge& y) {
+        return x.a < y.a || (x.a == y.a && x.b < y.b);
+    });
+    auto same = [&](size_t i, size_t j) { return edges_[i].a == edges_[j].a && edges_[i].b == edges_[j].b; };
+    for (size_t k = 0; k < edges_.size(); ++k)
+        if (!(k > 0 && same(k - 1, k)) && !(k + 1 < edges_.size() && same(k + 1, k))) m.outline.push_back(edges_[k]);
+    return m;
+}
+
+void SdlRenderer::fillMesh(const Affine& full, const Vec2* pts, size_t count, SDL_Color c) {
+    const size_t n = count - count % 3;
+    if (n < 3) return;
+    const MeshShape& m = meshShape(pts, n);
+    if (m.tris.empty()) return;
+    // Each outline corner moves half a pixel out (the fringe's outer rim) and in (where the
+    // solid part ends), along the mitre of its outline edges.
+    const size_t cn = m.corners.size();
+    corners_.resize(cn);
+    for (size_t i = 0; i < cn; ++i) corners_[i] = full.apply(m.corners[i]);
+    offsets_.assign(cn, Vec2{0, 0});
+    outlineCount_.assign(cn, 0);
+    for (const MeshEdge& e : m.outline) {
+        const Vec2 pa = corners_[e.a], d = corners_[e.b] - pa, away = corners_[e.third] - pa;
+        const float len = d.length();
+        if (!(len > 1e-6f)) continue;
+        Vec2 nrm{d.y / len, -d.x / len};
+        if (nrm.x * away.x + nrm.y * away.y > 0) nrm = nrm * -1.f;
+        for (int corner : {e.a, e.b}) {
+            offsets_[corner] += nrm;
+            ++outlineCount_[corner];
+        }
+    }
+    inner_.assign(corners_.begin(), corners_.end());
+    for (size_t i = 0; i < cn; ++i) {
+        if (outlineCount_[i] == 0) continue;
+        // The summed normals of two edges: the mitre direction, half a pixel from each edge;
+        // at a sharp point (the tip of a heart) at most a pixel, so that it grows no spike.
+        const Vec2 sum = offsets_[i];
+        const float len = sum.length();
+        Vec2 off{0, 0};
+        if (len > 1e-6f) {
+            const float cosHalf = outlineCount_[i] == 2 ? std::max(len * 0.5f, 0.5f) : 1.f;
+            off = sum / len * (0.5f / cosHalf);
+        }
+        offsets_[i] = off;
+        inner_[i] = corners_[i] - off;
+    }
+    SDL_Color edge = c;
+    edge.a = 0;
+    useTexture(shapes_);
+    const int base = static_cast<int>(verts_.size());
+    for (size_t i = 0; i < cn; ++i) vertex(inner_[i], c);
+    for (size_t t = 0; t < m.tris.size(); t += 3) triangle(base + m.tris[t], base + m.tris[t + 1], base + m.tris[t + 2]);
+    for (const MeshEdge& e : m.outline) {
+        const int oa = vertex(corners_[e.a] + offsets_[e.a], edge);
+        const int ob = vertex(corners_[e.b] + offsets_[e.b], edge);
+        triangle(base + e.a, oa, ob);
+        triangle(base + e.a, ob, base + e.b);
+    }
+}
+
 void SdlRenderer::fillRect(const Affine& m, const Rect& r, Color color, float radius) {
     onCall(CallHash().add('f').add(m).add(r).add(color).add(radius).value());
     if (clipped() || r.w <= 0 || r.h <= 0 || color.a <= 0) return;
@@ -523,16 +644,13 @@ void SdlRenderer::strokeRect(const Affine& m, const Rect& r, Color color, float 
     } else {
         roundedContour(in, 0, 0, inside);
     }
-    const int n = static_cast<int>(local_.size());
-    useTexture(shapes_);
-    const int o = static_cast<int>(verts_.size()), in0 = o + n;
-    for (int i = 0; i < n; ++i) vertex(full.apply(local_[i]), c);
-    for (int i = 0; i < n; ++i) vertex(full.apply(inside[i]), c);
-    for (int i = 0; i < n; ++i) {
-        int j = (i + 1) % n;
-        triangle(o + i, o + j, in0 + j);
-        triangle(o + i, in0 + j, in0 + i);
+    const size_t n = local_.size();
+    mesh_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        mesh_.insert(mesh_.end(), {local_[i], local_[j], inside[j], local_[i], inside[j], inside[i]});
     }
+    fillMesh(full, mesh_.data(), mesh_.size(), c);
 }
 
 void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
@@ -579,16 +697,7 @@ void SdlRenderer::fillEllipse(const Affine& m, const Rect& r, Color color) {
 void SdlRenderer::fillTriangles(const Affine& m, const Vec2* pts, size_t count, Color color) {
     onCall(CallHash().add('t').add(m).add(count).add(pts, count * sizeof(Vec2)).add(color).value());
     if (clipped() || count < 3 || color.a <= 0) return;
-    Affine full = view_ * m;
-    SDL_Color c = toSdl(color);
-    size_t n = count - count % 3;
-    useTexture(shapes_);
-    for (size_t i = 0; i < n; i += 3) {
-        int v = vertex(full.apply(pts[i]), c);
-        vertex(full.apply(pts[i + 1]), c);
-        vertex(full.apply(pts[i + 2]), c);
-        triangle(v, v + 1, v + 2);
-    }
+    fillMesh(view_ * m, pts, count, toSdl(color));
 }
 
 size_t SdlRenderer::textLinesOfTheirOwn() const {

@@ -1,10 +1,13 @@
 #pragma once
 #include <SDL.h>
 
+#include <array>
+#include <deque>
 #include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Renderer.h"
@@ -139,6 +142,10 @@ private:
     int cornerSegments(const engine::Affine& m, float radius) const;
     // Fills a convex pixel-space polygon with a half-pixel feathered edge.
     void fillConvex(const std::vector<engine::Vec2>& px, SDL_Color c);
+    // Fills a triangle list (local points, mapped by full) with a half-pixel feathered outline:
+    // corners that triangles share are joined, and only the edges of one triangle (the
+    // outline) are feathered, so that the pieces of a shape show no seams.
+    void fillMesh(const engine::Affine& full, const engine::Vec2* pts, size_t count, SDL_Color c);
     // Switching texture (or clip, in applyClip) closes the piece.
     void useTexture(SDL_Texture* texture);
     void applyClip(const SDL_Rect& c);
@@ -195,7 +202,29 @@ private:
     SDL_Texture* shapes_ = nullptr;  // the atlas, what all untextured geometry is drawn with
     SDL_FPoint white_{0, 0};
     // scratch, kept to avoid allocating per draw
-    std::vector<engine::Vec2> local_, contour_, pixels_, inner_, outer_;
+    std::vector<engine::Vec2> local_, contour_, pixels_, inner_, outer_, mesh_;
+    // A triangle list's shape: its corners, its triangles over them, its outline. It depends on
+    // the local points only, so a shape drawn frame after frame (a heart) is worked out once.
+    struct MeshEdge {
+        int a, b, third;  // corner ids: the edge and the triangle's other corner
+    };
+    struct MeshShape {
+        std::vector<engine::Vec2> points, corners;
+        std::vector<int> tris;
+        std::vector<MeshEdge> outline;
+    };
+    const MeshShape& meshShape(const engine::Vec2* pts, size_t n);
+    static constexpr size_t kMaxMeshes = 256;
+    std::unordered_map<uint64_t, MeshShape> meshes_;
+    std::deque<uint64_t> meshOrder_;  // oldest first
+    MeshShape meshScratch_;           // a shape seen for the first time
+    std::array<uint64_t, 64> meshSeen_{};  // the last shapes seen once
+    size_t meshSeenNext_ = 0;
+    std::vector<int> corner_, order_;  // per point: its corner id; points sorted by position
+    std::vector<std::pair<long, long>> keys_;  // per point: its position in 1/256 units
+    std::vector<engine::Vec2> corners_, offsets_;  // per corner, in pixels
+    std::vector<MeshEdge> edges_;
+    std::vector<int> outlineCount_;
 
     Lru lru_;
     std::unordered_map<KeyView, Lru::iterator, KeyHash, KeyEq> index_;
