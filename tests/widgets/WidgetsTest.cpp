@@ -234,6 +234,50 @@ TEST_F(WidgetsTest, TextRelaysOutOnlyWhenSomethingChanges) {
     }
 }
 
+// A text laid out again reuses its spans and pieces: whatever it showed before (more spans,
+// longer pieces, more lines, rich text or not) must leave nothing behind.
+TEST_F(WidgetsTest, TextLaidOutAgainMatchesAFreshLayout) {
+    const std::vector<std::string> texts = {
+        "Order Delivery Time: <size=40><color=#76C7FF>05h 03m 09s</color></size>",
+        "short",
+        "<b>a</b> <size=30>bb</size> <color=red>ccc</color> dddd eeeee ffffff\nnext line",
+        "",
+        "a longer plain text that wraps over several lines of the box",
+        "Time left: <color=#46A6E5><size=50>25:01:01</size></color>",
+        "x<size=big>y</size><b>z</b>",
+    };
+    auto* reused = scene().add<Text>("Reused", "", 24.f);
+    reused->setSize({160, 200});
+    reused->setBestFit(true, 8);
+    auto same = [&](const TextLayout& a, const TextLayout& b, const std::string& what) {
+        EXPECT_EQ(a.fontSize, b.fontSize) << what;
+        EXPECT_EQ(a.height, b.height) << what;
+        EXPECT_EQ(a.lineWidths, b.lineWidths) << what;
+        ASSERT_EQ(a.pieces.size(), b.pieces.size()) << what;
+        for (size_t i = 0; i < a.pieces.size(); ++i) {
+            EXPECT_EQ(a.pieces[i].text, b.pieces[i].text) << what;
+            EXPECT_EQ(a.pieces[i].size, b.pieces[i].size) << what;
+            EXPECT_EQ(a.pieces[i].bold, b.pieces[i].bold) << what;
+            EXPECT_EQ(a.pieces[i].color, b.pieces[i].color) << what;
+            EXPECT_EQ(a.pieces[i].line, b.pieces[i].line) << what;
+            EXPECT_EQ(a.pieces[i].topLeft.x, b.pieces[i].topLeft.x) << what;
+            EXPECT_EQ(a.pieces[i].topLeft.y, b.pieces[i].topLeft.y) << what;
+        }
+    };
+    for (bool rich : {true, false, true}) {
+        reused->setRichText(rich);
+        for (const std::string& text : texts) {
+            reused->setText(text);
+            auto* fresh = scene().add<Text>("Fresh", text, 24.f);
+            fresh->setSize({160, 200});
+            fresh->setBestFit(true, 8);
+            fresh->setRichText(rich);
+            same(reused->layout(), fresh->layout(), text + (rich ? " (rich)" : " (plain)"));
+            fresh->destroy();
+        }
+    }
+}
+
 TEST_F(WidgetsTest, TextDrawsEachRunWithItsColourAndTheInheritedAlpha) {
     auto* group = scene().add<Node>("G");
     group->setAlpha(0.5f);

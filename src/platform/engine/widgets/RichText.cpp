@@ -76,8 +76,9 @@ bool parseTag(std::string_view body, Token& t) {
     return false;
 }
 
-std::vector<Token> tokenize(std::string_view s) {
-    std::vector<Token> out;
+// Fills out (cleared first); its capacity and the scratch stacks are kept between calls.
+void tokenize(std::string_view s, std::vector<Token>& out) {
+    out.clear();
     size_t textStart = 0, i = 0;
     auto flushText = [&](size_t end) {
         if (end <= textStart) return;
@@ -106,7 +107,8 @@ std::vector<Token> tokenize(std::string_view s) {
     }
     flushText(s.size());
     // Pair each closing tag with the innermost open tag of its kind.
-    std::array<std::vector<size_t>, kKinds> open;
+    thread_local std::array<std::vector<size_t>, kKinds> open;
+    for (auto& stack : open) stack.clear();
     for (size_t k = 0; k < out.size(); ++k) {
         Token& t = out[k];
         auto& stack = open[static_cast<int>(t.kind)];
@@ -118,7 +120,6 @@ std::vector<Token> tokenize(std::string_view s) {
             stack.pop_back();
         }
     }
-    return out;
 }
 
 struct NamedColor {
@@ -153,10 +154,20 @@ std::optional<Color> parseColor(std::string_view v) {
 
 std::vector<RichSpan> parseRichText(std::string_view markup) {
     std::vector<RichSpan> spans;
-    std::vector<float> sizes;
-    std::vector<Color> colors;
+    parseRichText(markup, spans);
+    return spans;
+}
+
+void parseRichText(std::string_view markup, std::vector<RichSpan>& out) {
+    thread_local std::vector<Token> tokens;
+    thread_local std::vector<float> sizes;
+    thread_local std::vector<Color> colors;
+    tokenize(markup, tokens);
+    sizes.clear();
+    colors.clear();
+    size_t used = 0;
     int bold = 0;
-    for (const Token& t : tokenize(markup)) {
+    for (const Token& t : tokens) {
         if (t.type != Token::Text && t.matched) {
             bool opening = t.type == Token::Open;
             switch (t.kind) {
@@ -166,25 +177,29 @@ std::vector<RichSpan> parseRichText(std::string_view markup) {
             }
             continue;
         }
-        RichSpan style;
-        style.size = sizes.empty() ? 0 : sizes.back();
-        if (!colors.empty()) style.color = colors.back();
-        style.bold = bold > 0;
-        if (!spans.empty() && spans.back().size == style.size && spans.back().color == style.color &&
-            spans.back().bold == style.bold) {
-            spans.back().text.append(t.raw);
-        } else {
-            style.text.assign(t.raw);
-            spans.push_back(std::move(style));
+        const float size = sizes.empty() ? 0 : sizes.back();
+        const std::optional<Color> color = colors.empty() ? std::nullopt : std::optional<Color>(colors.back());
+        const bool isBold = bold > 0;
+        if (used > 0 && out[used - 1].size == size && out[used - 1].color == color && out[used - 1].bold == isBold) {
+            out[used - 1].text.append(t.raw);
+            continue;
         }
+        if (used == out.size()) out.emplace_back();
+        RichSpan& span = out[used++];
+        span.text.assign(t.raw);
+        span.size = size;
+        span.color = color;
+        span.bold = isBold;
     }
-    return spans;
+    out.resize(used);
 }
 
 std::string stripRichText(std::string_view markup) {
     std::string out;
     out.reserve(markup.size());
-    for (const Token& t : tokenize(markup))
+    thread_local std::vector<Token> tokens;
+    tokenize(markup, tokens);
+    for (const Token& t : tokens)
         if (t.type == Token::Text || !t.matched) out.append(t.raw);
     return out;
 }

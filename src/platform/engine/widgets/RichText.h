@@ -22,6 +22,9 @@ struct RichSpan {
 // innermost open tag of their own kind, so crossed tags still work); anything else, unknown
 // tags included, stays in the text as typed.
 std::vector<RichSpan> parseRichText(std::string_view markup);
+// The same into out, reusing its spans and their strings: a label rewritten every second
+// (a countdown) allocates nothing once it has been laid out.
+void parseRichText(std::string_view markup, std::vector<RichSpan>& out);
 // The text with every counted tag removed.
 std::string stripRichText(std::string_view markup);
 // "#RRGGBB", "#RRGGBBAA" or a colour name ("red", "white", ...); nullopt when not a colour.

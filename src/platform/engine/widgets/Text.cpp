@@ -47,23 +47,28 @@ void splitSegments(const std::vector<RichSpan>& spans, std::vector<Segment>& out
 }
 
 // Builds lines piece by piece; pieces of one span that follow each other on a line merge.
+// The layout's pieces and their strings are reused, so laying out again allocates nothing
+// once a text has been laid out at its longest; finish() drops the pieces left over.
 class LineBuilder {
 public:
-    LineBuilder(TextLayout& out, const TextMetrics& m, float maxWidth, float baseSize)
-        : out_(out), m_(m), maxWidth_(maxWidth), baseSize_(baseSize) {}
+    LineBuilder(TextLayout& out, std::vector<float>& lineHeights, const TextMetrics& m, float maxWidth, float baseSize)
+        : out_(out), m_(m), maxWidth_(maxWidth), baseSize_(baseSize), lineHeights_(lineHeights) {
+        out_.lineWidths.clear();
+        lineHeights_.clear();
+    }
 
     void append(int span, std::string_view text, float width, float size, bool bold, const std::optional<Color>& color) {
-        if (!out_.pieces.empty() && out_.pieces.size() > lineStart_ && lastSpan_ == span) {
-            out_.pieces.back().text.append(text);
+        if (used_ > lineStart_ && lastSpan_ == span) {
+            out_.pieces[used_ - 1].text.append(text);
         } else {
-            TextPiece p;
+            if (used_ == out_.pieces.size()) out_.pieces.emplace_back();
+            TextPiece& p = out_.pieces[used_++];
             p.text.assign(text);
             p.topLeft = {x_, 0};
             p.size = size;
             p.bold = bold;
             p.color = color;
             p.line = line_;
-            out_.pieces.push_back(std::move(p));
             lastSpan_ = span;
         }
         x_ += width;
@@ -72,14 +77,15 @@ public:
     void newLine() {
         out_.lineWidths.push_back(x_);
         float h = 0;
-        for (size_t i = lineStart_; i < out_.pieces.size(); ++i) h = std::max(h, m_.lineHeight(out_.pieces[i].size));
+        for (size_t i = lineStart_; i < used_; ++i) h = std::max(h, m_.lineHeight(out_.pieces[i].size));
         if (h == 0) h = m_.lineHeight(baseSize_);
         lineHeights_.push_back(h);
-        lineStart_ = out_.pieces.size();
+        lineStart_ = used_;
         x_ = 0;
         hasContent_ = false;
         ++line_;
     }
+    void finish() { out_.pieces.resize(used_); }
     bool fits(float w) const { return maxWidth_ <= 0 || x_ + w <= maxWidth_ + 1e-3f; }
     bool hasContent() const { return hasContent_; }
     float x() const { return x_; }
@@ -90,10 +96,10 @@ private:
     const TextMetrics& m_;
     float maxWidth_, baseSize_;
     float x_ = 0;
-    size_t lineStart_ = 0;
+    size_t lineStart_ = 0, used_ = 0;
     int line_ = 0, lastSpan_ = -1;
     bool hasContent_ = false;
-    std::vector<float> lineHeights_;
+    std::vector<float>& lineHeights_;
 };
 
 const TextMetrics& fallbackMetrics() {
@@ -118,7 +124,7 @@ void Text::setText(std::string_view t) {
         }
     text_.assign(t);
     plainDirty_ = true;
-    spans_.clear();
+    spansDirty_ = true;
     markDirty();
 }
 
@@ -160,7 +166,7 @@ void Text::setRichText(bool on) {
     if (on == richText_) return;
     richText_ = on;
     plainDirty_ = true;
-    spans_.clear();
+    spansDirty_ = true;
     markDirty();
 }
 
@@ -196,14 +202,19 @@ float Text::preferredWidth() const {
 }
 
 void Text::layoutAt(float baseSize, float maxWidth, TextLayout& out) const {
-    out.pieces.clear();
-    out.lineWidths.clear();
     out.fontSize = baseSize;
-    if (spans_.empty() && !text_.empty()) {
-        if (richText_) spans_ = parseRichText(text_);
-        else {
-            spans_.emplace_back();
-            spans_.back().text = text_;
+    if (spansDirty_) {
+        spansDirty_ = false;
+        if (richText_) {
+            parseRichText(text_, spans_);
+        } else {
+            spans_.resize(text_.empty() ? 0 : 1);
+            if (!spans_.empty()) {
+                spans_[0].text.assign(text_);
+                spans_[0].size = 0;
+                spans_[0].color.reset();
+                spans_[0].bold = false;
+            }
         }
     }
     const TextMetrics& m = metrics();
@@ -212,9 +223,12 @@ void Text::layoutAt(float baseSize, float maxWidth, TextLayout& out) const {
     auto boldOf = [&](int span) { return spans_[span].bold || bold_; };
     auto widthOf = [&](const Segment& s) { return m.width(s.text, sizeOf(s.span), boldOf(s.span)); };
 
-    std::vector<Segment> segs;
+    // Scratch kept between layouts (one thread lays out): no allocation once warmed up.
+    thread_local std::vector<Segment> segs;
+    thread_local std::vector<float> lineHeights, lineTop;
+    segs.clear();
     splitSegments(spans_, segs);
-    LineBuilder lb(out, m, maxWidth, baseSize);
+    LineBuilder lb(out, lineHeights, m, maxWidth, baseSize);
     size_t pendingBegin = 0, pendingEnd = 0;  // spaces waiting for the next word on the line
     bool keepLeading = true;                   // spaces at the text start or after '\n' are kept
     for (size_t i = 0; i < segs.size();) {
@@ -270,6 +284,7 @@ void Text::layoutAt(float baseSize, float maxWidth, TextLayout& out) const {
         i = wordEnd;
     }
     lb.newLine();
+    lb.finish();
 
     // Vertical placement: every piece sits on the bottom of its line box so mixed sizes share a baseline.
     const auto& heights = lb.lineHeights();
@@ -277,7 +292,7 @@ void Text::layoutAt(float baseSize, float maxWidth, TextLayout& out) const {
     for (float h : heights) out.height += h * lineSpacing_;
     float w = size().x, h = size().y;
     float top = vAlign_ == VAlign::Top ? -h * 0.5f : vAlign_ == VAlign::Bottom ? h * 0.5f - out.height : -out.height * 0.5f;
-    std::vector<float> lineTop(heights.size());
+    lineTop.resize(heights.size());
     float y = top;
     for (size_t l = 0; l < heights.size(); ++l) {
         lineTop[l] = y;
@@ -306,11 +321,10 @@ void Text::relayout() const {
     };
     if (fits(layout_)) return;
     int lo = std::max(1, int(std::ceil(minSize_))), hi = int(std::ceil(fontSize_)) - 1, best = lo;
-    TextLayout trial;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        layoutAt(float(mid), maxWidth, trial);
-        if (fits(trial)) {
+        layoutAt(float(mid), maxWidth, trial_);
+        if (fits(trial_)) {
             best = mid;
             lo = mid + 1;
         } else {

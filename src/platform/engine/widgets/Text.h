@@ -86,8 +86,9 @@ private:
     VAlign vAlign_ = VAlign::Middle;
 
     // cache
-    mutable bool dirty_ = true, plainDirty_ = true;
+    mutable bool dirty_ = true, plainDirty_ = true, spansDirty_ = true;
     mutable std::vector<RichSpan> spans_;
+    mutable TextLayout trial_;  // best fit's trial sizes, kept so a relayout reuses its storage
     mutable std::string plain_;
     mutable TextLayout layout_;
     mutable Vec2 layoutSize_{-1, -1};
