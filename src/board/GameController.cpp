@@ -250,6 +250,9 @@ void GameController::startPlay() {
         .setId(FLYING_GIFT_TIMER_ID)
         .setOwner(this);
     after(1.5f, [this] {
+        // The one-time tutorial is spent once shown: a game already ending (its end asked for in
+        // the pause menu before this moment) leaves it to the next game.
+        if (ending_ || gameEnded_) return;
         if (hooks.checkToShowGameplayTutorial) hooks.checkToShowGameplayTutorial();
     });
 }

@@ -155,6 +155,31 @@ TEST_F(BoardPauseTest, EndingAnIdleBoardEndsAtOnceAndALastLifeLostEndsItItself) 
     EXPECT_EQ(ended, 1) << "the board's own game over takes over";
 }
 
+TEST_F(BoardPauseTest, AGameEndedBeforeItsTutorialLeavesTheTutorialToTheNextGame) {
+    // The pause menu opened in the deal's first second holds the tutorial's moment back; the
+    // end asked for there comes before it once the board runs again.
+    const struct {
+        const char* what;
+        double at;
+        void (*end)(GameController&);
+    } cases[] = {
+        {"left alone", 0, nullptr},
+        {"ending during the deal", 0.5, [](GameController& g) { g.endAfterTurn(nullptr); }},
+        {"ending an idle board", 1.2, [](GameController& g) { g.endAfterTurn(nullptr); }},
+        {"ended outright (a restart)", 1.2, [](GameController&) { GameController::endCurrentGame(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        int asked = 0;
+        gc->hooks.checkToShowGameplayTutorial = [&] { ++asked; };
+        advance(c.at);
+        if (c.end) c.end(*gc);
+        advance(3);
+        EXPECT_EQ(asked, c.end ? 0 : 1);
+    }
+}
+
 TEST_F(BoardPauseTest, HintsRestWhileTheBoardIsCovered) {
     build();
     bool covered = true;
