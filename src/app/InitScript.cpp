@@ -53,6 +53,7 @@ void InitScript::onCreated() {
     RatingHelper::init();
     RdmSdk::Create();  // balances and counters read from the first frame, before the engine opens
     MissionHelper::resumeAtBoot();
+    ServerTimeHelper::setOnServerTimeKnown([] { MissionHelper::onServerTimeKnown(); });
 
     w.tweens().reserve(400, 150);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "app/PrefKeys.h"
 #include "platform/Log.h"
@@ -14,6 +15,7 @@ namespace Vantor {
 bool MissionHelper::is3DayMissionStarted = false;
 int64_t MissionHelper::elapsedSecondsAtAppOpen = 0;
 int MissionHelper::initCount = 0;
+std::optional<double> MissionHelper::unmarkedStartRunSeconds_;
 
 namespace {
 platform::PrefStore* store() { return platform::services().encrypted; }
@@ -53,6 +55,18 @@ void MissionHelper::init() {
 void MissionHelper::resumeAtBoot() {
     auto* s = store();
     if (s && s->hasKey(PrefKeys::DATE_START_3DAYMISSION)) init();
+}
+
+void MissionHelper::onServerTimeKnown() {
+    auto* s = store();
+    if (!s || !s->hasKey(PrefKeys::DATE_START_3DAYMISSION)) return;
+    if (unmarkedStartRunSeconds_ && !s->hasKey(PrefKeys::DATE_START_3DAYMISSION_STIME)) {
+        s->setLong(PrefKeys::DATE_START_3DAYMISSION_STIME,
+                   ServerTimeHelper::serverTimeAtAppOpen + static_cast<int64_t>(std::floor(*unmarkedStartRunSeconds_)));
+        s->save();
+    }
+    unmarkedStartRunSeconds_.reset();
+    init();
 }
 
 int MissionHelper::currentDayIndex() { return mission::dayIndex(runSeconds(), elapsedSecondsAtAppOpen); }
@@ -112,6 +126,13 @@ void MissionHelper::setDateStart3DaysMission(const engine::LocalDateTime& date) 
         s->save();
     }
     ServerTimeHelper::markTimestamp(PrefKeys::DATE_START_3DAYMISSION_STIME);
+    if (ServerTimeHelper::hasServerTime()) {
+        unmarkedStartRunSeconds_.reset();
+    } else {
+        // How long before now the start lies, on the local calendar (a restore sets it days back).
+        const double ago = mission::localSeconds(localNow()) - mission::localSeconds(date);
+        unmarkedStartRunSeconds_ = runSeconds() - ago;
+    }
     is3DayMissionStarted = true;
 }
 
@@ -131,7 +152,7 @@ void MissionHelper::restoreToDayIndex(int dayIndex) {
     setDateStart3DaysMission(engine::localFromEpoch(now.epochSeconds - back, now.utcOffsetSeconds));
     if (auto* s = store()) {
         if (ServerTimeHelper::hasServerTime()) {
-            s->setInt(PrefKeys::DATE_START_3DAYMISSION_STIME, static_cast<int>(ServerTimeHelper::nowTimestamp() - back));
+            s->setLong(PrefKeys::DATE_START_3DAYMISSION_STIME, ServerTimeHelper::nowTimestamp() - back);
         } else {
             // A server mark of the old start would win over the restored local start at the
             // next opening and undo the restore.
@@ -146,6 +167,7 @@ void MissionHelper::reset() {
     is3DayMissionStarted = false;
     elapsedSecondsAtAppOpen = 0;
     initCount = 0;
+    unmarkedStartRunSeconds_.reset();
 }
 
 }  // namespace Vantor

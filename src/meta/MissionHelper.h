@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     // first answer runs init. A mission not yet started waits for that answer, which marks
     // its start on the server clock.
     static void resumeAtBoot();
+    // The server's time has come in during this run: a start made before it gets its server
+    // mark now (the run clock knows how long ago it was), and a started mission's clock is
+    // computed again, on the server clock from here on.
+    static void onServerTimeKnown();
     static int currentDayIndex();
     static int64_t secondsLeftOfDay(int dayIndex);
 
@@ -54,6 +59,10 @@ public:
 
     // A new process (tests): forgets the clock.
     static void reset();
+
+private:
+    // The run-clock moment of a start stored while the server's time was unknown.
+    static std::optional<double> unmarkedStartRunSeconds_;
 };
 
 }  // namespace Vantor

@@ -8,6 +8,7 @@
 
 int64_t ServerTimeHelper::serverTimeAtAppOpen = 0;
 bool ServerTimeHelper::requesting_ = false;
+std::function<void()> ServerTimeHelper::onKnown_;
 
 namespace {
 // Whole seconds of the run clock; a run of more than a century is not one.
@@ -40,8 +41,12 @@ void ServerTimeHelper::onAnswer(int64_t seconds) {
         store->setString(PrefKeys::LAST_REQUESTED_STIME_LOCAL_TIME, w ? w->wallClock().now().iso() : std::string());
         store->save();
     }
+    const bool wasKnown = hasServerTime();
     serverTimeAtAppOpen = seconds - runSeconds();
+    if (!wasKnown && hasServerTime() && onKnown_) onKnown_();
 }
+
+void ServerTimeHelper::setOnServerTimeKnown(std::function<void()> listener) { onKnown_ = std::move(listener); }
 
 int64_t ServerTimeHelper::nowTimestamp() { return serverTimeAtAppOpen + runSeconds(); }
 
@@ -67,4 +72,5 @@ void ServerTimeHelper::reset() {
     host().CancelAll();
     requesting_ = false;
     serverTimeAtAppOpen = 0;
+    onKnown_ = nullptr;
 }

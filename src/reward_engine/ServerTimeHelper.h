@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class RdmTaskHost;
@@ -20,11 +21,15 @@ public:
     static void markTimestamp(const std::string& key);
     static int64_t getMarkedTimestamp(const std::string& key);
     static bool hasMarkedTimestamp(const std::string& key);
-    // A new run (tests): forgets the time and drops a pending request.
+    // A new run (tests): forgets the time, the listener and drops a pending request.
     static void reset();
+    // Runs once the server's time becomes known in a run (after hasServerTime() turns true),
+    // so that clocks computed before it can switch over.
+    static void setOnServerTimeKnown(std::function<void()> listener);
 
 private:
     static RdmTaskHost& host();
     static void onAnswer(int64_t seconds);
     static bool requesting_;
+    static std::function<void()> onKnown_;
 };

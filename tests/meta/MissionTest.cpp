@@ -228,6 +228,41 @@ TEST_F(MissionTest, TheServerClockWinsWhenItAndTheStartMarkAreKnown) {
     EXPECT_GE(MissionHelper::currentDayIndex(), 3);
 }
 
+// The server's time often comes in after the reward gate's first answer has set the clock.
+TEST_F(MissionTest, TheServerTimeComingLaterMarksTheStartAndTakesOverTheClock) {
+    // A new installation's start, made while the server time is unknown, gets no mark then.
+    ServerTimeHelper::reset();
+    MissionHelper::reset();
+    services.encrypted.deleteKey(PrefKeys::DATE_START_3DAYMISSION);
+    services.encrypted.deleteKey(PrefKeys::DATE_START_3DAYMISSION_STIME);
+    seconds(3.f);
+    MissionHelper::init();
+    ASSERT_TRUE(MissionHelper::is3DayMissionStarted);
+    EXPECT_FALSE(services.encrypted.hasKey(PrefKeys::DATE_START_3DAYMISSION_STIME));
+    seconds(2.f);
+    const int64_t serverNow = 1'900'000'000;
+    ServerTimeHelper::serverTimeAtAppOpen = serverNow - static_cast<int64_t>(world->time().realtimeSinceStartup);
+    MissionHelper::onServerTimeKnown();
+    EXPECT_NEAR(static_cast<double>(services.encrypted.getLong(PrefKeys::DATE_START_3DAYMISSION_STIME, 0)),
+                static_cast<double>(serverNow - 2), 1)
+        << "marked when it started, by the run clock";
+    // From now on the device's date does not move the mission.
+    world->wallClock().setLocal("2027-03-01T10:00:00");
+    MissionHelper::init();
+    EXPECT_EQ(MissionHelper::currentDayIndex(), 0);
+
+    // A mission of an earlier run counted on a device clock a day behind the server's.
+    ServerTimeHelper::reset();
+    startedDaysAgo(1);
+    ASSERT_EQ(MissionHelper::currentDayIndex(), 1);
+    ServerTimeHelper::serverTimeAtAppOpen = serverNow - static_cast<int64_t>(world->time().realtimeSinceStartup);
+    services.encrypted.setLong(PrefKeys::DATE_START_3DAYMISSION_STIME, serverNow - 2 * 86400 - 60);
+    MissionHelper::onServerTimeKnown();
+    EXPECT_EQ(MissionHelper::currentDayIndex(), 2) << "the server's day, as soon as its time is in";
+    EXPECT_EQ(services.encrypted.getLong(PrefKeys::DATE_START_3DAYMISSION_STIME, 0), serverNow - 2 * 86400 - 60)
+        << "a mark made on the server clock stays";
+}
+
 TEST_F(MissionTest, ARestoreSetsOrDropsTheServerMark) {
     startedDaysAgo(2);
     setEncrypted(PrefKeys::DATE_START_3DAYMISSION_STIME, 12345);  // a stale mark of the old start

@@ -674,15 +674,25 @@ TEST_F(RdmServerTime, AnAbsurdAnswerLeavesTheClockUnsetAndLateServerTimesDoNotOv
 }
 
 TEST_F(RdmServerTime, AFailedRequestCanBeRepeated) {
+    int known = 0;
+    ServerTimeHelper::setOnServerTimeKnown([&] {
+        EXPECT_TRUE(ServerTimeHelper::hasServerTime());
+        ++known;
+    });
     onTime = [](const FakeHttp::Request&) { return std::optional(down()); };
     ServerTimeHelper::getServerTime();
     run(0.05);
     EXPECT_FALSE(ServerTimeHelper::hasServerTime());
+    EXPECT_EQ(known, 0);
     answerMs(R"({"timestamp":1800000000000})");
     ServerTimeHelper::getServerTime();
     run(0.05);
     EXPECT_TRUE(ServerTimeHelper::hasServerTime());
     EXPECT_EQ(http.to("/timestamp").size(), 2u);
+    EXPECT_EQ(known, 1) << "told once, when the time came in";
+    ServerTimeHelper::getServerTime();
+    run(0.05);
+    EXPECT_EQ(known, 1);
 }
 
 TEST_F(RdmServerTime, TheEngineAndTheBootRequestsAnswerEachTheirOwn) {
