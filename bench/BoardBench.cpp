@@ -18,6 +18,7 @@
 #include "board/GameController.h"
 #include "board/GameScene.h"
 #include "platform/engine/Input.h"
+#include "NullRenderer.h"
 #include "platform/engine/Renderer.h"
 #include "platform/PrefStore.h"
 #include "platform/Services.h"
@@ -255,20 +256,10 @@ void BM_RulesTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_RulesTurn);
 
+using benchgame::NullRenderer;
+
 // Game-side cost of drawing a frame mid-chain (tiles bursting, marks rising) into a renderer
 // that does nothing: the traversal and the widgets' own work, without a backend.
-class NullRenderer : public engine::Renderer {
-public:
-    long calls = 0;
-    void fillRect(const engine::Affine&, const engine::Rect&, engine::Color, float) override { ++calls; }
-    void strokeRect(const engine::Affine&, const engine::Rect&, engine::Color, float, float) override { ++calls; }
-    void fillEllipse(const engine::Affine&, const engine::Rect&, engine::Color) override { ++calls; }
-    void fillTriangles(const engine::Affine&, const engine::Vec2*, size_t, engine::Color) override { ++calls; }
-    void drawText(const engine::Affine&, engine::Vec2, std::string_view, float, engine::Color, bool) override { ++calls; }
-    void pushClip(const engine::Rect&) override { ++calls; }
-    void popClip() override { ++calls; }
-};
-
 void BM_DrawFrameMidChain(benchmark::State& state) {
     Game g(1);
     g.gc->setBoard(kThreeTwoThree);

@@ -16,6 +16,7 @@
 #include "board/GameScene.h"
 #include "platform/PrefStore.h"
 #include "platform/Services.h"
+#include "NullRenderer.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/World.h"
 #include "ui/CanvasGlobal.h"
@@ -25,16 +26,7 @@ namespace {
 
 constexpr float kFrame = 1.f / 60.f;
 
-class NullRenderer : public engine::Renderer {
-public:
-    void fillRect(const engine::Affine&, const engine::Rect&, engine::Color, float) override {}
-    void strokeRect(const engine::Affine&, const engine::Rect&, engine::Color, float, float) override {}
-    void fillEllipse(const engine::Affine&, const engine::Rect&, engine::Color) override {}
-    void fillTriangles(const engine::Affine&, const engine::Vec2*, size_t, engine::Color) override {}
-    void drawText(const engine::Affine&, engine::Vec2, std::string_view, float, engine::Color, bool) override {}
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-};
+using benchgame::NullRenderer;
 
 // A board where nothing merges, before and after a refill from the queue.
 board::Grid spacedBoard(int base) {

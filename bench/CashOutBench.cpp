@@ -13,6 +13,7 @@
 #include "cashout/PopupCashOut.h"
 #include "platform/PrefStore.h"
 #include "platform/Services.h"
+#include "NullRenderer.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/World.h"
 #include "reward_engine/RdmApi.h"
@@ -21,17 +22,7 @@
 #include "ui/CanvasGlobal.h"
 #include "ui/GameUi.h"
 
-static std::atomic<long> g_allocs{0};
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return ::operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocCounter.h"
 
 namespace {
 
@@ -50,18 +41,7 @@ std::string profileWith21Items() {
            R"(],"pop_rules":[{"name":"event_with_rate","pick_condition":"direct","param":"100","event":"ComboPP"}],"cash_rule":{"name":"cost_total","params":[{"param":"0,0.1,0.5"}]}}]}})";
 }
 
-// Draws nothing: what is measured is the game's and the widgets' side of a frame.
-class NullRenderer : public engine::Renderer {
-public:
-    void fillRect(const engine::Affine&, const engine::Rect&, engine::Color, float) override {}
-    void strokeRect(const engine::Affine&, const engine::Rect&, engine::Color, float, float) override {}
-    void fillEllipse(const engine::Affine&, const engine::Rect&, engine::Color) override {}
-    void fillTriangles(const engine::Affine&, const engine::Vec2*, size_t, engine::Color) override {}
-    void drawText(const engine::Affine&, engine::Vec2, std::string_view, float, engine::Color, bool) override { ++texts; }
-    long texts = 0;
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-};
+using benchgame::NullRenderer;
 
 // The global canvas with every popup, the engine open on the 21-item list, memory stores.
 struct CashOutWorld {

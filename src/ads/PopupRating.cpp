@@ -64,11 +64,7 @@ PopupRating::PopupRating() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "RATE US", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Orange), lipColor(ButtonStyle::Orange));
     Ref<PopupRating> self = ref<PopupRating>();
-    auto call = [self](void (PopupRating::*f)()) {
-        return [self, f] {
-            if (PopupRating* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50}, call(&PopupRating::onClickButtonClose));
     addText(*panel, "TextQuestion", std::string("How do you like ") + RatingHelper::PRODUCT_NAME + "?", 54, {780, 90},
             {0, -290}, palette::TEXT, true);

@@ -47,11 +47,7 @@ void ILvCashOut::build() {
     countdown_ = cd->ref<CashOutCountdown>();
     timeLabel_ = CountdownLabel("", &CashOutHelper::appendFormattedTime, "");
     Ref<ILvCashOut> self = ref<ILvCashOut>();
-    auto call = [self](void (ILvCashOut::*f)()) {
-        return [self, f] {
-            if (ILvCashOut* r = self.get()) (r->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
 
     {  // Redeem
         Node* v = addView(*this, "StatusCashOutRedeem");

@@ -21,11 +21,7 @@ Popup24hCashOut::Popup24hCashOut() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "CASH OUT", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Green), lipColor(ButtonStyle::Green));
     Ref<Popup24hCashOut> self = ref<Popup24hCashOut>();
-    auto call = [self](void (Popup24hCashOut::*f)()) {
-        return [self, f] {
-            if (Popup24hCashOut* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50}, call(&Popup24hCashOut::onClickButtonClose));
     auto* card = addImage(*panel, "Card", look::ROW, {620, 300}, {0, -300}, 36);
     (void)card;

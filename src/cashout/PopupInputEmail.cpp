@@ -22,11 +22,7 @@ PopupInputEmail::PopupInputEmail() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "REDEEM", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Green), lipColor(ButtonStyle::Green));
     Ref<PopupInputEmail> self = ref<PopupInputEmail>();
-    auto call = [self](void (PopupInputEmail::*f)()) {
-        return [self, f] {
-            if (PopupInputEmail* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50}, call(&PopupInputEmail::onClickButtonClose));
     nodeIconPPAM = look::addCurrencyIcons(*panel, "NodeIconPPAM", 160, {-200, -400})->ref<ItemNode>();
     textAmount = addShadowedText(*panel, "TextAmount", "", 110, {460, 140}, {110, -400}, palette::GOLD)->ref<Text>();

@@ -19,11 +19,7 @@ PopupInputEmail24h::PopupInputEmail24h() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "YOUR ACCOUNT", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Green), lipColor(ButtonStyle::Green));
     Ref<PopupInputEmail24h> self = ref<PopupInputEmail24h>();
-    auto call = [self](void (PopupInputEmail24h::*f)()) {
-        return [self, f] {
-            if (PopupInputEmail24h* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50},
                    call(&PopupInputEmail24h::onClickButtonClose));
     listNodePPAM.push_back(look::addCurrencyIcons(*panel, "NodePPAM", 150, {0, -300})->ref<ItemNode>());

@@ -24,11 +24,7 @@ PopupOrderRequest::PopupOrderRequest() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "ORDER", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Blue), lipColor(ButtonStyle::Blue));
     Ref<PopupOrderRequest> self = ref<PopupOrderRequest>();
-    auto call = [self](void (PopupOrderRequest::*f)()) {
-        return [self, f] {
-            if (PopupOrderRequest* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50},
                    call(&PopupOrderRequest::onClickButtonClose));
     nodeIconPPAM = look::addCurrencyIcons(*panel, "NodeIconPPAM", 150, {-200, -380})->ref<ItemNode>();

@@ -119,11 +119,7 @@ Popup3DayMission::Popup3DayMission() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "3-DAY MISSION", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Purple), lipColor(ButtonStyle::Purple));
     Ref<Popup3DayMission> self = ref<Popup3DayMission>();
-    auto call = [self](void (Popup3DayMission::*f)()) {
-        return [self, f] {
-            if (Popup3DayMission* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50}, call(&Popup3DayMission::onClickButtonClose));
 
     auto* intro = panel->add<ItemNode>("NodeGroupIntroRdm_NonRdm");

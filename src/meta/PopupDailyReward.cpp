@@ -95,11 +95,7 @@ PopupDailyReward::PopupDailyReward() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "DAILY REWARD", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Orange), lipColor(ButtonStyle::Orange));
     Ref<PopupDailyReward> self = ref<PopupDailyReward>();
-    auto call = [self](void (PopupDailyReward::*f)()) {
-        return [self, f] {
-            if (PopupDailyReward* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50}, call(&PopupDailyReward::onClickButtonClose));
 
     addText(*panel, "TextSignCaption", "Sign in every day for PayPal cash", 40, {820, 60}, {0, -630}, palette::TEXT_MUTED, true);

@@ -72,11 +72,7 @@ PopupWheelBonus::PopupWheelBonus() : Popup(CLASS_NAME) {
     animatedPanel = panel->ref();
     addTitleBar(*panel, "LUCKY WHEEL", PANEL_SIZE.x, PANEL_SIZE.y, faceColor(ButtonStyle::Green), lipColor(ButtonStyle::Green));
     Ref<PopupWheelBonus> self = ref<PopupWheelBonus>();
-    auto call = [self](void (PopupWheelBonus::*f)()) {
-        return [self, f] {
-            if (PopupWheelBonus* p = self.get()) (p->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     addCloseButton(*panel, "ButtonClose", {PANEL_SIZE.x * 0.5f - 50, -PANEL_SIZE.y * 0.5f + 50}, call(&PopupWheelBonus::onClickButtonClose));
 
     // Effects behind and around the wheel.

@@ -9,6 +9,7 @@
 #include "app/RdmHelper.h"
 #include "reward_engine/RdmApi.h"
 #include "reward_engine/RdmCallbackManager.h"
+#include "reward_engine/RdmRedeemLedger.h"
 #include "reward_engine/RdmSdk.h"
 
 using app::Driver;
@@ -18,19 +19,6 @@ namespace {
 
 bool isCashCurrency(const std::string& c) {
     return c == Vantor::enumName(Vantor::Currency::PayPal) || c == Vantor::enumName(Vantor::Currency::Amazon);
-}
-
-Json pendingJson(const RdmPendingRedeem& r) {
-    Json j = Json::object();
-    j["requestId"] = r.requestId;
-    j["kind"] = r.kind;
-    j["currency"] = r.currency;
-    j["itemName"] = r.itemName;
-    j["itemValue"] = r.itemValue;
-    j["itemIndex"] = r.itemIndex;
-    j["amount"] = r.amount;
-    j["time"] = r.time;
-    return j;
 }
 
 // The redeem member, checked: {"currency":C,"item":N|"all","account":A}. Empty when valid.
@@ -141,7 +129,7 @@ void registerRewardEngineDriver() {
         j["cash"] = std::move(cash);
         j["showAdNumber"] = RdmApi::GetShowAdNumber();
         auto pending = RdmApi::GetPendingRedeem();
-        j["pending"] = pending ? pendingJson(*pending) : Json(nullptr);
+        j["pending"] = pending ? RdmRedeemLedger::ToJson(*pending) : Json(nullptr);
         Json last = nullptr;
         if (RdmSdk::instance)
             if (const auto& o = RdmSdk::instance->rdmCallbackManager->LastOutcome()) {

@@ -11,19 +11,6 @@ using Json = nlohmann::ordered_json;
 
 platform::PrefStore* encrypted() { return platform::services().encrypted; }
 
-Json redeemJson(const RdmPendingRedeem& r) {
-    Json j = Json::object();
-    j["requestId"] = r.requestId;
-    j["kind"] = r.kind;
-    j["currency"] = r.currency;
-    j["itemName"] = r.itemName;
-    j["itemValue"] = r.itemValue;
-    j["itemIndex"] = r.itemIndex;
-    j["amount"] = r.amount;
-    j["time"] = r.time;
-    return j;
-}
-
 std::optional<RdmPendingRedeem> redeemFrom(const Json& j) {
     if (!j.is_object()) return std::nullopt;
     auto text = [&](const char* k) { return j.contains(k) && j[k].is_string(); };
@@ -79,7 +66,7 @@ std::optional<RdmRedeemLedger::Entry> RdmRedeemLedger::LoadPending() {
 bool RdmRedeemLedger::SavePending(const Entry& entry) {
     auto* s = encrypted();
     if (!s) return false;
-    Json j = redeemJson(entry.redeem);
+    Json j = RdmRedeemLedger::ToJson(entry.redeem);
     j["body"] = entry.body;
     s->setString(PENDING_KEY, dump(j));
     if (s->save()) return true;
@@ -107,7 +94,7 @@ void RdmRedeemLedger::SettleAccepted(const RdmPendingRedeem& redeem, const std::
     auto* s = encrypted();
     if (!s) return;
     Json list = noticesJson();
-    Json n = redeemJson(redeem);
+    Json n = RdmRedeemLedger::ToJson(redeem);
     n["reviewId"] = reviewId;
     n["timestamp"] = timestamp;
     list.push_back(std::move(n));
@@ -137,4 +124,17 @@ void RdmRedeemLedger::DropNotice(const std::string& requestId) {
     if (kept.size() == list.size()) return;
     storeNotices(kept);
     s->save();
+}
+
+Json RdmRedeemLedger::ToJson(const RdmPendingRedeem& r) {
+    Json j = Json::object();
+    j["requestId"] = r.requestId;
+    j["kind"] = r.kind;
+    j["currency"] = r.currency;
+    j["itemName"] = r.itemName;
+    j["itemValue"] = r.itemValue;
+    j["itemIndex"] = r.itemIndex;
+    j["amount"] = r.amount;
+    j["time"] = r.time;
+    return j;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "reward_engine/RdmPendingRedeem.h"
 
 // The stored side of exactly-once redeems.
@@ -47,4 +49,7 @@ public:
     static void SettleAccepted(const RdmPendingRedeem& redeem, const std::string& reviewId, int timestamp);
     static std::vector<Notice> LoadNotices();
     static void DropNotice(const std::string& requestId);
+
+    // The redeem's fields as stored (the driver's snapshot shows the same).
+    static nlohmann::ordered_json ToJson(const RdmPendingRedeem& redeem);
 };

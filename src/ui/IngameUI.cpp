@@ -75,11 +75,7 @@ void IngameUI::build() {
 
     // Top row: menu, lives, diamonds.
     auto self = ref<IngameUI>();
-    auto call = [self](void (IngameUI::*f)()) {
-        return [self, f] {
-            if (IngameUI* hud = self.get()) (hud->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
     auto* menu = addSquareButton(*this, "ButtonMenu", {-SIDE_X, TOP_ROW_Y}, ButtonStyle::Purple, call(&IngameUI::onClickButtonMenu));
     for (float x : {-15.f, 15.f}) addImage(*menu, x < 0 ? "BarA" : "BarB", Color::white(), {18, 54}, {x, 0}, 6);
 

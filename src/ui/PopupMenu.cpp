@@ -86,11 +86,7 @@ ItemNode* addSwitchRow(Node& parent, const std::string& button, const std::strin
 
 PopupMenu::PopupMenu() : Popup(CLASS_NAME) {
     Ref<PopupMenu> self = ref<PopupMenu>();
-    auto call = [self](void (PopupMenu::*f)()) {
-        return [self, f] {
-            if (PopupMenu* m = self.get()) (m->*f)();
-        };
-    };
+    auto call = engine::memberCalls(self);
 
     // Main panel.
     auto* main = add<PanelMenu>();

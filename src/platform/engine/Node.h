@@ -50,6 +50,17 @@ private:
     uint32_t index_ = 0, gen_ = 0;  // gen 0 never matches a live node
 };
 
+// Turns members of a node into handlers that call them while the node lives and do nothing
+// once it is gone: `auto call = memberCalls(ref<Popup>()); button(call(&Popup::onClickClose));`.
+template <class T>
+auto memberCalls(Ref<T> self) {
+    return [self](void (T::*f)()) {
+        return [self, f] {
+            if (T* p = self.get()) (p->*f)();
+        };
+    };
+}
+
 struct DrawState {
     Affine world;       // local -> reference space
     float alpha = 1.f;  // product of every ancestor's alpha
