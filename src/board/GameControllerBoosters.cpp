@@ -4,6 +4,7 @@
 
 #include "app/CollectionX.h"
 #include "board/BlastRules.h"
+#include "board/BoardTimings.h"
 #include "board/BoosterHelper.h"
 #include "board/Cell.h"
 #include "board/GameController.h"
@@ -18,12 +19,12 @@ using namespace engine;
 namespace {
 constexpr float kShakeStrength = 10.f;
 constexpr int kShakeVibrato = 30;
-constexpr float kHammerDelay = 0.5f;
-constexpr float kNumberUpSearchDelay = 0.5f;
-constexpr float kRearrangeSearchDelay = 0.8f;
-constexpr float kDropScoreDelay = 0.5f;
-constexpr float kDropRefillDelay = 0.6f;
-constexpr float kMagicTileDelay = 0.2f;
+constexpr float kHammerDelay = static_cast<float>(board::timing::HAMMER_DELAY);
+constexpr float kNumberUpSearchDelay = static_cast<float>(board::timing::NUMBER_UP_SEARCH_DELAY);
+constexpr float kRearrangeSearchDelay = static_cast<float>(board::timing::REARRANGE_SEARCH_DELAY);
+constexpr float kDropScoreDelay = static_cast<float>(board::timing::DROP_SCORE_DELAY);
+constexpr float kDropRefillDelay = static_cast<float>(board::timing::DROP_REFILL_DELAY);
+constexpr float kMagicTileDelay = static_cast<float>(board::timing::MAGIC_TILE_DELAY);
 constexpr float kSupersededBlastDelay = 0.5f;
 constexpr float kFallOffRangeX = 6.f;
 constexpr float kFallOffRangeY = -9.f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/CollectionX.h"
+#include "board/BoardTimings.h"
 #include "cashout/RdmCoinFlyOutMeta.h"
 
 using namespace board;
@@ -12,13 +13,7 @@ namespace economy {
 
 namespace {
 
-// Seconds the game's timed steps take, as GameController and the blasts schedule them.
-constexpr double HAMMER_DELAY = 0.5;
-constexpr double NUMBER_UP_SEARCH_DELAY = 0.5;
-constexpr double REARRANGE_SEARCH_DELAY = 0.8;
-constexpr double DROP_SCORE_DELAY = 0.5;
-constexpr double DROP_REFILL_DELAY = 0.6;
-constexpr double MAGIC_TILE_DELAY = 0.2;
+using namespace board::timing;
 constexpr double BURST_TO_FADE = 0.2;  // a tile's burst, then its fade-out
 
 double dmOf(const BoardState& s) { return static_cast<double>(s.durationMultiply); }
